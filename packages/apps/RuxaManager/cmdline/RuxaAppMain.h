@@ -1,0 +1,48 @@
+// The command-line front end of ruxactl: parses the options and runs one action per option.
+#ifndef TOLVEK_RUXA_APP_MAIN_H
+#define TOLVEK_RUXA_APP_MAIN_H
+
+#include <stdint.h>
+
+#include "RetVal.h"
+#include "RuxaApp.h"
+#include "utils/String.h"
+#include "utils/StringArray.h"
+
+namespace tolvek {
+
+class RuxaAppMain {
+public:
+    RuxaAppMain() = default;
+    ~RuxaAppMain() = default;
+    RuxaAppMain(const RuxaAppMain&) = delete;
+    RuxaAppMain& operator=(const RuxaAppMain&) = delete;
+
+    // 0 when every action succeeded, 1 otherwise.
+    int32_t main(int32_t argc, char** argv);
+
+    retval_t version();
+    retval_t usage();
+
+    retval_t getOdInfo(String& retInfo);
+    retval_t getTaInfo(String& retInfo);
+    retval_t getFdInfo(String& retInfo);
+    retval_t getDisInfo(String& retInfo);
+
+    retval_t setDisSuppress(int32_t inputValue, int32_t offset, String& retInfo);
+
+private:
+    friend class RuxaAppMainTestAccess;
+
+    retval_t setRuxaMaskFile(char* param, String& retInfo);
+    retval_t checkDeleteFile(char* param);
+    retval_t getMaskListInfo(StringArray& fileList, String& currentFile);
+
+    RuxaApp mRuxa;
+    int32_t mArgc = 0;
+    char** mArgv = nullptr;
+};
+
+}  // namespace tolvek
+
+#endif

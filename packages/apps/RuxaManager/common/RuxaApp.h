@@ -1,0 +1,127 @@
+// The analytics settings service: the one object through which the front end reaches the
+// analytics coprocessor, the per-function setting files and the mask files.
+#ifndef TOLVEK_RUXA_APP_H
+#define TOLVEK_RUXA_APP_H
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+
+#include "ImagingControl.h"
+#include "Preference.h"
+#include "RetVal.h"
+#include "Ruxa.h"
+#include "RuxaAppDefs.h"
+#include "utils/String.h"
+#include "utils/StringArray.h"
+
+namespace tolvek {
+
+class RuxaApp {
+public:
+    RuxaApp();
+    ~RuxaApp();
+    RuxaApp(const RuxaApp&) = delete;
+    RuxaApp& operator=(const RuxaApp&) = delete;
+
+    // Lifecycle.
+    retval_t shutdown();
+    retval_t boot(const std::string& fwFile, const std::string& cfgFile, String& retInfo);
+
+    // Live state of the running engine.
+    retval_t getRuxaState(RuxaFunction func, RuxaState& state);
+    retval_t setRuxaState(const RuxaState& state);
+
+    // Setting files.
+    String getRuxaSettingFile(RuxaFunction func);
+    retval_t getSavedRuxaState(RuxaFunction func, RuxaState& state);
+    retval_t saveRuxaState(const RuxaState& state);
+
+    // Default setting files and the replace-by-rename writer.
+    retval_t saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
+                      int32_t size);
+    retval_t genDefParamFile(String& retInfo);
+
+    // Object detection.
+    retval_t enableOdOutput(RuxaOdOutputFlag output, String& retInfo);
+    retval_t setOdResolution(RuxaResolution res, String& retInfo);
+    retval_t setOdInterval(uint32_t interval, String& retInfo);
+    retval_t setOdDiffImgNumber(int32_t num, String& retInfo);
+    retval_t setOdAlarmTimes(int32_t num, String& retInfo);
+    retval_t setOdScalingMode(int32_t num, String& retInfo);
+
+    // DIS.
+    retval_t openDis(String& retInfo);
+    retval_t closeDis(String& retInfo);
+    retval_t enableDisSuppressState(const RuxaDisSuppressionState& suppress);
+
+    // Tampering alarm.
+    retval_t setTaAlarmMethod(RuxaTaAlarmMethod method, String& retInfo);
+    retval_t setTaAlarmPeriod(int32_t period, String& retInfo);
+    retval_t setTaGcSensitivity(int32_t percentage, String& retInfo);
+    retval_t setTaGcThreshold(int32_t percentage, String& retInfo);
+    retval_t setTaGcInterval(int32_t frame, String& retInfo);
+    retval_t setTaGcAlarmlifetime(int32_t frame, String& retInfo);
+    retval_t setTaDfLevel(int32_t level, String& retInfo);
+    retval_t setTaDfAmount(int32_t percentage, String& retInfo);
+    retval_t setTaDfThreshold(int32_t percentage, String& retInfo);
+    retval_t setTaDfRepeatTH(int32_t frame, String& retInfo);
+    retval_t setTaDfAlarmlifetime(int32_t frame, String& retInfo);
+
+    // Face detection.
+    retval_t enableFdVFlip(int32_t flip, String& retInfo);
+    retval_t enableFdSizeRestrict(int32_t restrict, String& retInfo);
+    retval_t setFdSizeLowerLimit(uint32_t lower, String& retInfo);
+    retval_t setFdSizeUpperLimit(uint32_t upper, String& retInfo);
+    retval_t setFdAngle(RuxaFdDetectAngle angle, String& retInfo);
+    retval_t setFdThresholdRatio(uint8_t ratio, String& retInfo);
+
+    // Mask files.
+    retval_t getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList);
+    retval_t getCurRuxaMaskFile(RuxaMaskType type, String& file);
+    retval_t setRuxaMaskFile(RuxaMaskType type, const String& filePath);
+    retval_t clearRuxaMaskFile(RuxaMaskType type);
+    retval_t deleteRuxaMaskFile(const String& name);
+    retval_t saveRuxaMaskFile(const std::string& name, const void* buf, uint32_t size);
+    retval_t setODFDCommonMask(const String& filePath);
+    retval_t setODFDCommonMaskVal(uint32_t maskValue, String& retInfo);
+    retval_t clearODFDCommonMask();
+
+    // Detection limits of the current camera.
+    retval_t getMinimalAvailableInterval(uint32_t& value);
+    void getFdSizeLimitation(uint32_t& fdMinLimit, uint32_t& fdMaxLimit);
+
+    // A live TA or FD record lacks what only the setting file holds (the TA alarm period, the
+    // FD dead-band switch); before such a record is saved those fields come from the file.
+    void keepFileOnlyFields(RuxaState& state);
+
+private:
+    friend class RuxaAppTestAccess;
+
+    // Changes one field of a record; `value` is the setter's argument.
+    using StateChange = void (*)(RuxaState& state, int64_t value);
+
+    retval_t getSensorResolution(SensorResolution& sensorRes);
+    RuxaHandle getRuxaHandle(RuxaFunction func);
+    retval_t releaseRuxaHandle();
+    retval_t getDefaultRuxaState(RuxaFunction func, RuxaState& state);
+    retval_t saveDefaultRuxaData(RuxaFunction func);
+    bool checkMaskType(RuxaMaskType type, const char* fullPathName);
+    retval_t getODLimitation(RuxaOdState& od);
+
+    // Reads the live record (or the saved one when the function is not running), changes one
+    // field, applies the record live and saves it.
+    retval_t applyAndSave(RuxaFunction func, StateChange change, int64_t value, String& retInfo);
+
+    std::map<RuxaFunction, RuxaHandle> mHandleMap;
+    Preference* mPref;
+    Preference* mPrefOD;
+    Preference* mPrefTA;
+    Preference* mPrefFD;
+    Preference* mPrefDIS;
+};
+
+}  // namespace tolvek
+
+#endif

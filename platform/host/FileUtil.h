@@ -1,0 +1,57 @@
+// File helpers of the simulated platform: whole-file reads, crash-safe replacement, locks.
+#ifndef TOLVEK_SIM_FILE_UTIL_H
+#define TOLVEK_SIM_FILE_UTIL_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tolvek {
+namespace sim {
+
+// Owns a file descriptor.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : mFd(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return mFd; }
+    void reset(int fd = -1);
+    // Closes the descriptor and reports whether the close succeeded.
+    bool close();
+
+private:
+    int mFd;
+};
+
+// Reads a whole regular file; false when it cannot be opened or read.
+bool readWholeFile(const char* localPath, std::string* out);
+
+// Replaces localPath with data so that a reader or a crash sees the old or the new file:
+// temporary file in the same directory, written, flushed to disk, renamed over the target, the
+// directory flushed. On failure the target is unchanged and the temporary file removed; errno
+// tells why.
+bool replaceFile(const char* localPath, const std::string& data, mode_t mode);
+
+// An exclusive advisory lock on a directory, held for the object's life.
+class DirLock {
+public:
+    explicit DirLock(const char* localDir);
+    ~DirLock() = default;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+    bool locked() const { return mLocked; }
+
+private:
+    UniqueFd mFd;
+    bool mLocked = false;
+};
+
+// The directory part of a path, with its trailing "/" ("" for a bare name).
+std::string dirOf(const std::string& path);
+
+}  // namespace sim
+}  // namespace tolvek
+
+#endif
