@@ -82,13 +82,29 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         for (const std::string& e : env) {
             putenv(const_cast<char*>(e.c_str()));
         }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
+        std::vector<std::string> words;
+#ifdef RUXA_EMULATOR
+        // Built for another CPU: start the tool through the emulator ("qemu-arm -L sysroot").
+        std::string emulator = RUXA_EMULATOR;
+        for (size_t pos = 0; pos < emulator.size();) {
+            size_t space = emulator.find(' ', pos);
+            if (space == std::string::npos) {
+                space = emulator.size();
+            }
+            if (space > pos) {
+                words.push_back(emulator.substr(pos, space - pos));
+            }
+            pos = space + 1;
         }
-        args[0] = const_cast<char*>(program.c_str());
+#endif
+        words.push_back(program);
+        words.insert(words.end(), argv.begin() + 1, argv.end());
+        std::vector<char*> args;
+        for (std::string& w : words) {
+            args.push_back(&w[0]);
+        }
         args.push_back(nullptr);
-        execv(program.c_str(), args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
