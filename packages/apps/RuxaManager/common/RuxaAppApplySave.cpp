@@ -1,0 +1,62 @@
+// The one road every setting change takes: read the record, change one field, apply it to the
+// running engine, write it to the function's setting file.
+#include "RuxaApp.h"
+
+namespace tolvek {
+
+void RuxaApp::keepFileOnlyFields(RuxaState& state) {
+    if (state.func != TA && state.func != FD) {
+        return;
+    }
+    // The TA alarm period and the FD dead-band switch are written to the setting file only; the
+    // engine keeps whatever it was started with. Saving the engine's copy would undo the user's
+    // last change, so the file's own values win. When the file cannot be read whole, nothing
+    // says the field came from it rather than from the defaults: the live value stays.
+    RuxaState saved{};
+    if (getSavedRuxaState(state.func, saved) != RV_OK) {
+        return;
+    }
+    if (state.func == TA) {
+        state.ta.deFocusAlarmTime = saved.ta.deFocusAlarmTime;
+    } else {
+        state.fd.blindBandOn = saved.fd.blindBandOn;
+    }
+}
+
+retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t value,
+                               String& retInfo) {
+    RuxaState state{};
+    retval_t ret = getRuxaState(func, state);
+    const bool live = (ret == RV_OK);
+    if (!live) {
+        // Not running: the setting file is the authority.
+        ret = getSavedRuxaState(func, state);
+        if (ret != RV_OK) {
+            retInfo.append(" error, get saved ruxa state fail.");
+            return ret;
+        }
+    }
+
+    change(state, value);
+
+    ret = setRuxaState(state);
+    if (ret != RV_OK && ret != RV_NOT_INITIALIZED) {
+        // Refused: the file must keep describing what the engine runs with.
+        retInfo.append(" error, set ruxa state fail.");
+        return ret;
+    }
+
+    // RV_NOT_INITIALIZED: the function is not running; the change still reaches the file so
+    // that it takes effect when the function starts.
+    if (live) {
+        keepFileOnlyFields(state);
+    }
+    ret = saveRuxaState(state);
+    if (ret != RV_OK) {
+        retInfo.append(" error, save ruxa state fail.");
+        return ret;
+    }
+    return RV_OK;
+}
+
+}  // namespace tolvek
