@@ -115,6 +115,10 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
     mArgc = argc;
     mArgv = argv;
 
+    // The -q listing keeps both across the run: a later listing marks what an earlier found.
+    String currentFile;
+    StringArray fileList;
+
     OptionValues values;
     CmdlineOpt table[kOptionRows];
     buildOptionTable(table, values);
@@ -126,8 +130,73 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
             const int row = rowOf(table, opt);
             (void)row;
             switch (opt->opt[0]) {
+                case 'b': {
+                    retInfo = "Boot Ruxa CPU";
+                    // values.text[2] holds -b's firmware, values.text[3] -w's configuration.
+                    const char* fw = values.text[2];
+                    const char* cfg = values.text[3];
+                    ret = mRuxa.boot(std::string(fw != nullptr ? fw : ""),
+                                     std::string(cfg != nullptr ? cfg : ""), retInfo);
+                    if (ret == RV_OK) {
+                        retInfo.append(" OK, getDefParamFile");
+                        ret = mRuxa.genDefParamFile(retInfo);
+                    }
+                    break;
+                }
                 case 'w':
                     // The configuration file is consumed by the -b action.
+                    break;
+                case 'M':
+                    retInfo = "Set OD/FD Common Mask Value";
+                    ret = mRuxa.setODFDCommonMaskVal(static_cast<uint32_t>(values.number[row]),
+                                                     retInfo);
+                    break;
+                case 'l':
+                    retInfo = "Set DIS LocalMotion Suppress";
+                    ret = setDisSuppress(values.number[row], 0, retInfo);
+                    break;
+                case 'I':
+                    retInfo = "Set DIS IlluminationChange Suppress";
+                    ret = setDisSuppress(values.number[row], 1, retInfo);
+                    break;
+                case 'P':
+                    retInfo = "Set DIS PlainBackground Suppress";
+                    ret = setDisSuppress(values.number[row], 2, retInfo);
+                    break;
+                case 'S':
+                    retInfo = "Set DIS SlowMotion Suppress";
+                    ret = setDisSuppress(values.number[row], 3, retInfo);
+                    break;
+                case 'F':
+                    retInfo = "Set DIS FrameDifference Suppress";
+                    ret = setDisSuppress(values.number[row], 4, retInfo);
+                    break;
+                case 'q': {
+                    const RuxaMaskType type = static_cast<RuxaMaskType>(values.number[row]);
+                    ret = mRuxa.getRuxaMaskFileList(type, fileList);
+                    if (ret != RV_OK) {
+                        retInfo = "Get Ruxa Mask FileList error.";
+                        break;
+                    }
+                    // No current file (none chosen yet) still lists the files, unmarked.
+                    mRuxa.getCurRuxaMaskFile(type, currentFile);
+                    getMaskListInfo(fileList, currentFile);
+                    break;
+                }
+                case 'Q':
+                    retInfo = "Set Ruxa Mask";
+                    ret = setRuxaMaskFile(values.text[row], retInfo);
+                    break;
+                case 'U':
+                    ret = checkDeleteFile(values.text[row]);
+                    if (ret != RV_OK) {
+                        retInfo = "Delete File error, invalid filename.";
+                        break;
+                    }
+                    ret = mRuxa.deleteRuxaMaskFile(String(values.text[row]));
+                    if (ret != RV_OK) {
+                        retInfo = "Delete Ruxa Mask File fail.";
+                    }
                     break;
                 case 's':
                     retInfo = "Shutdown Ruxa CPU";

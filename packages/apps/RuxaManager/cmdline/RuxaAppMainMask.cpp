@@ -1,0 +1,191 @@
+// Mask and suppression commands of ruxactl: -Q (choose a mask file), -U (may a file be
+// deleted), -q (listing) and the five DIS suppression switches.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "RuxaAppMain.h"
+#include "utils/NumberUtils.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr const char DEFAULT_RUXA_MASK_PATH[] = "/usr/local/tolvek/app/conf/data/ruxa/";
+constexpr const char CLEARFILE[] = "none";
+constexpr const char ODMASK_DUMMYFILE[] = "ODMASK_NONE.dummydat";
+constexpr const char VMF_DUMMYFILE[] = "VMF_NONE.dummydat";
+constexpr const char DED_DUMMYFILE[] = "DEADBAND_NONE.dummydat";
+constexpr const char WND_DUMMYFILE[] = "WIND_NONE.dummydat";
+constexpr const char EMPTYFOLDER[] = "\n";
+
+constexpr const char kOutOfRange[] =
+    " error, the input value is out of range, please refer to help information!";
+constexpr const char kBadFormat[] =
+    " error, invalid input format, please refer to help information!";
+
+}  // namespace
+
+retval_t RuxaAppMain::setRuxaMaskFile(char* param, String& retInfo) {
+    retval_t r = RV_UNKNOWN;
+    const char* comma = param != nullptr ? strchr(param, ',') : nullptr;
+    if (comma == nullptr || comma == param) {
+        retInfo.append(kBadFormat);
+        return RV_INVALID_VALUE;
+    }
+    const String input(param);
+    const int32_t commaAt = static_cast<int32_t>(comma - param);
+    const String typeText = input.substring(0, commaAt - 1);
+    const String name(comma + 1);
+    String fullPath(DEFAULT_RUXA_MASK_PATH);
+
+    if (!NumberUtils::isNumber(typeText)) {
+        retInfo.append(" error, invalid input, please refer to help information!");
+        return RV_INVALID_VALUE;
+    }
+    const long long typeValue = strtoll(typeText.c_str(), nullptr, 10);
+    if (typeValue < MADA || typeValue > VWND) {
+        retInfo.append(kOutOfRange);
+        return RV_INVALID_VALUE;
+    }
+    const RuxaMaskType type = static_cast<RuxaMaskType>(typeValue);
+    if (name.length() == 0) {
+        retInfo.append(kBadFormat);
+        return RV_INVALID_VALUE;
+    }
+
+    StringArray list;
+    r = mRuxa.getRuxaMaskFileList(type, list);
+    if (r != RV_OK) {
+        retInfo.append(" error, get ruxa mask file list fail.");
+        return r;
+    }
+    const bool clear = name == CLEARFILE;
+    if (!clear && list.find(name.c_str()) < 0) {
+        retInfo.append(" error, invalid filename.");
+        return RV_NOT_FOUND;
+    }
+
+    switch (type) {
+        case VMSK_MASK:
+        case VMSK_DETECT:
+            if (clear) {
+                // OD needs at least one of its two areas: never both placeholders.
+                const RuxaMaskType other = type == VMSK_MASK ? VMSK_DETECT : VMSK_MASK;
+                String current;
+                r = mRuxa.getCurRuxaMaskFile(other, current);
+                if (r != RV_OK) {
+                    retInfo.append(" error, get current ruxa mask file fail.");
+                    return r;
+                }
+                if (current == ODMASK_DUMMYFILE) {
+                    retInfo.append(
+                        " error, OD mask file and OD detect file cannot be set 'none' at a same "
+                        "time!");
+                    return RV_INVALID_INDEX;
+                }
+                fullPath.append(ODMASK_DUMMYFILE);
+            } else {
+                fullPath.append(name);
+            }
+            r = mRuxa.setRuxaMaskFile(type, fullPath);
+            break;
+        case MADA:
+            if (clear) {
+                r = mRuxa.clearODFDCommonMask();
+                if (r != RV_OK) {
+                    retInfo.append(" error, clear OD/FD Common Mask fail.");
+                }
+                return r;
+            }
+            fullPath.append(name);
+            r = mRuxa.setODFDCommonMask(fullPath);
+            break;
+        default:  // VVMF, VDED, VWND
+            if (clear) {
+                fullPath.append(type == VVMF   ? VMF_DUMMYFILE
+                                : type == VDED ? DED_DUMMYFILE
+                                               : WND_DUMMYFILE);
+            } else {
+                fullPath.append(name);
+            }
+            r = mRuxa.setRuxaMaskFile(type, fullPath);
+            break;
+    }
+    if (r != RV_OK) {
+        retInfo.append(" error, set ruxa mask fail.");
+    }
+    return r;
+}
+
+retval_t RuxaAppMain::checkDeleteFile(char* param) {
+    if (param == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    // A file may be listed under several kinds (an OD mask file is both an OD mask and an OD
+    // detect area): it is in use when it is the current file of any of them.
+    bool listed = false;
+    StringArray list;
+    for (int32_t t = MADA; t <= VWND; ++t) {
+        const RuxaMaskType type = static_cast<RuxaMaskType>(t);
+        mRuxa.getRuxaMaskFileList(type, list);
+        if (list.find(param) < 0) {
+            continue;
+        }
+        listed = true;
+        String current;
+        mRuxa.getCurRuxaMaskFile(type, current);
+        if (current == param) {
+            return RV_INVALID_OBJECT;
+        }
+    }
+    return listed ? RV_OK : RV_NOT_FOUND;
+}
+
+retval_t RuxaAppMain::getMaskListInfo(StringArray& fileList, String& currentFile) {
+    printf("%s:\n", DEFAULT_RUXA_MASK_PATH);
+    fflush(stdout);
+    const int32_t count = fileList.size();
+    if (count == 0) {
+        fputs(EMPTYFOLDER, stdout);
+        fflush(stdout);
+        return RV_OK;
+    }
+    String text;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = fileList.get(i);
+        text.append(name);
+        if (currentFile == name) {
+            text.append(" *");
+        }
+        text.append("\n");
+    }
+    fwrite(text.c_str(), 1, text.length(), stdout);
+    fflush(stdout);
+    return RV_OK;
+}
+
+retval_t RuxaAppMain::setDisSuppress(int32_t inputValue, int32_t offset, String& retInfo) {
+    if (inputValue < 0 || inputValue > 1 || offset < 0 || offset > 4) {
+        retInfo.append(kOutOfRange);
+        return RV_INVALID_VALUE;
+    }
+    RuxaState state{};
+    retval_t r = mRuxa.getRuxaState(DIS, state);
+    if (r != RV_OK) {
+        retInfo.append(" error, cannot get DIS state.");
+        return r;
+    }
+    RuxaDisSuppressionState& suppress = state.dis.suppress;
+    bool* const switches[] = {&suppress.suppressLocalMotion, &suppress.suppressIlluminanceChange,
+                              &suppress.suppressPlainBackground, &suppress.suppressSlowMotion,
+                              &suppress.suppressFrameDifference};
+    *switches[offset] = inputValue == 1;
+    r = mRuxa.enableDisSuppressState(suppress);
+    if (r != RV_OK) {
+        retInfo.append(" error, enable DIS suppress state fail.");
+    }
+    return r;
+}
+
+}  // namespace tolvek

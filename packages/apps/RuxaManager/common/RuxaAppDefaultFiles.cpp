@@ -1,0 +1,245 @@
+// Setting files seeded from templates after boot, and the replace-by-rename file writer.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CameraPath.h"
+#include "RuxaApp.h"
+
+namespace tolvek {
+
+namespace {
+
+// Owns a C string object of the platform API.
+class CStringHolder {
+  public:
+    explicit CStringHolder(CString* str) : mStr(str) {}
+    ~CStringHolder() { StrFree(mStr); }
+    CStringHolder(const CStringHolder&) = delete;
+    CStringHolder& operator=(const CStringHolder&) = delete;
+    CString* get() const { return mStr; }
+
+  private:
+    CString* mStr;
+};
+
+class FileHolder {
+  public:
+    explicit FileHolder(FILE* file) : mFile(file) {}
+    ~FileHolder() { close(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    FILE* get() const { return mFile; }
+    void close() {
+        if (mFile != nullptr) {
+            fclose(mFile);
+            mFile = nullptr;
+        }
+    }
+
+  private:
+    FILE* mFile;
+};
+
+class BufferHolder {
+  public:
+    explicit BufferHolder(size_t size) : mBuf(static_cast<char*>(malloc(size))) {}
+    ~BufferHolder() { free(mBuf); }
+    BufferHolder(const BufferHolder&) = delete;
+    BufferHolder& operator=(const BufferHolder&) = delete;
+    char* get() const { return mBuf; }
+
+  private:
+    char* mBuf;
+};
+
+// The temporary file of saveFile: removed on every exit unless it was renamed into place.
+class TempFile {
+  public:
+    TempFile() = default;
+    ~TempFile() {
+        closeFd();
+        if (mCreated && !mRenamed) {
+            unlink(mName);
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Builds "<dir>temp.XXXXXX" and creates the file (owner read and write only).
+    bool create(const char* localDir) {
+        int n = snprintf(mName, sizeof mName, "%s%s.XXXXXX", localDir, PREFIX_TEMP);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof mName) {
+            return false;
+        }
+        mFd = mkstemp(mName);
+        mCreated = mFd >= 0;
+        return mCreated;
+    }
+    int fd() const { return mFd; }
+    const char* name() const { return mName; }
+    bool closeFd() {
+        if (mFd < 0) {
+            return true;
+        }
+        int r = close(mFd);
+        mFd = -1;
+        return r == 0;
+    }
+    void renamed() { mRenamed = true; }
+
+  private:
+    char mName[PATH_MAX] = {};
+    int mFd = -1;
+    bool mCreated = false;
+    bool mRenamed = false;
+};
+
+bool writeAll(int fd, const char* data, size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, data, len);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            return false;
+        }
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes a finished rename survive a power cut: the directory entry itself is flushed.
+void syncDirectoryOf(const char* localPath) {
+    const char* slash = strrchr(localPath, '/');
+    char dir[PATH_MAX];
+    if (slash == nullptr) {
+        strcpy(dir, ".");
+    } else {
+        size_t len = static_cast<size_t>(slash - localPath) + 1;
+        if (len >= sizeof dir) {
+            return;
+        }
+        memcpy(dir, localPath, len);
+        dir[len] = '\0';
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// The value of a key of the global store, or the default when the key cannot be read.
+String configuredDir(Preference* pref, const char* key, const char* def, CString* value) {
+    if (pref != nullptr && value != nullptr && Preference_GetString(pref, key, value) == 0) {
+        return String(value);
+    }
+    return String(def);
+}
+
+}  // namespace
+
+retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
+                           int32_t size) {
+    LocalPath localTarget(fullPathName);
+    LocalPath localDir(tempPath);
+    if (localTarget.c_str() == nullptr || localDir.c_str() == nullptr) {
+        return RV_NOT_FOUND;
+    }
+    TempFile temp;
+    if (!temp.create(localDir.c_str())) {
+        return RV_NOT_FOUND;
+    }
+    // Nothing reaches the destination unless every byte is on disk first: a failed write,
+    // flush or close leaves the old file in place and the temporary one removed.
+    if (copyBuf == nullptr || size <= 0 ||
+        !writeAll(temp.fd(), copyBuf, static_cast<size_t>(size)) || fsync(temp.fd()) != 0) {
+        return RV_IO_ERROR;
+    }
+    if (!temp.closeFd()) {
+        return RV_IO_ERROR;
+    }
+    if (rename(temp.name(), localTarget.c_str()) != 0) {
+        return RV_UNKNOWN;
+    }
+    temp.renamed();
+    syncDirectoryOf(localTarget.c_str());
+    return RV_OK;
+}
+
+retval_t RuxaApp::genDefParamFile(String& retInfo) {
+    static const RuxaFunction kFunctions[] = {OD, FD, TA, DIS};
+
+    CStringHolder templateValue(StrCreate(""));
+    CStringHolder settingValue(StrCreate(""));
+    const String templateDir = configuredDir(mPref, RUXA_TEMPLATE_PATH_KEY,
+                                             DEFAULT_RUXA_TEMPLATE_PATH, templateValue.get());
+    const String settingDir =
+        configuredDir(mPref, RUXA_SETTING_PATH_KEY, DEFAULT_RUXA_SETTING_PATH, settingValue.get());
+
+    for (RuxaFunction func : kFunctions) {
+        const String name = getRuxaSettingFile(func);
+        String source(templateDir);
+        source.append(name);
+        String destination(settingDir);
+        destination.append(name);
+
+        // A setting file with content holds the user's settings: never overwrite it.
+        LocalPath localDestination(destination.c_str());
+        struct stat st;
+        if (localDestination.c_str() != nullptr && stat(localDestination.c_str(), &st) == 0 &&
+            st.st_size != 0) {
+            continue;
+        }
+
+        LocalPath localSource(source.c_str());
+        FileHolder file(localSource.c_str() ? fopen(localSource.c_str(), "r") : nullptr);
+        if (file.get() == nullptr) {
+            retInfo.append(" error, fopen fail.");
+            return RV_NOT_FOUND;
+        }
+        long size = 0;
+        if (fseek(file.get(), 0, SEEK_END) == 0) {
+            size = ftell(file.get());
+        }
+        rewind(file.get());
+        if (size == 0) {
+            retInfo.append(" error, ftell return 0.");
+            return RV_UNKNOWN;
+        }
+        if (size < 0 || size > INT32_MAX) {
+            retInfo.append(" error, fread fail.");
+            return RV_IO_ERROR;
+        }
+        BufferHolder buffer(static_cast<size_t>(size));
+        if (buffer.get() == nullptr) {
+            retInfo.append(" error, buffer is NULL.");
+            return RV_OUT_OF_MEMORY;
+        }
+        if (fread(buffer.get(), 1, static_cast<size_t>(size), file.get()) !=
+            static_cast<size_t>(size)) {
+            retInfo.append(" error, fread fail.");
+            return RV_IO_ERROR;
+        }
+        file.close();
+        retval_t saved = saveFile(destination.c_str(), settingDir.c_str(), buffer.get(),
+                                  static_cast<int32_t>(size));
+        if (saved != RV_OK) {
+            retInfo.append(" error, save file fail.");
+            return saved;
+        }
+    }
+    return RV_OK;
+}
+
+}  // namespace tolvek

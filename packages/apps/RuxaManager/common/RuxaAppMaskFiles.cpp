@@ -1,0 +1,411 @@
+// Mask files: listing by kind, the chosen file of each kind, loading into the running engine,
+// deletion and upload, and the common OD/FD mask with its mask value.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CameraPath.h"
+#include "RuxaApp.h"
+#include "utils/File.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr uint32_t kMaskHeaderLen = 128;
+constexpr uint32_t kAreaSizeOffset = 84;
+constexpr uint32_t kMaxAreaSize = MAX_MASKDATA_BUFF_LEN - kMaskHeaderLen;  // 872
+
+// Type code of each kind, by RuxaMaskType value. OD mask and OD detect share one code.
+constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
+
+bool validType(RuxaMaskType type) {
+    return type >= MADA && type <= VWND;
+}
+
+class CStringHolder {
+  public:
+    explicit CStringHolder(CString* str) : mStr(str) {}
+    ~CStringHolder() { StrFree(mStr); }
+    CStringHolder(const CStringHolder&) = delete;
+    CStringHolder& operator=(const CStringHolder&) = delete;
+    CString* get() const { return mStr; }
+
+  private:
+    CString* mStr;
+};
+
+class FdHolder {
+  public:
+    explicit FdHolder(int fd) : mFd(fd) {}
+    ~FdHolder() {
+        if (mFd >= 0) {
+            close(mFd);
+        }
+    }
+    FdHolder(const FdHolder&) = delete;
+    FdHolder& operator=(const FdHolder&) = delete;
+    int get() const { return mFd; }
+
+  private:
+    int mFd;
+};
+
+class DirHolder {
+  public:
+    explicit DirHolder(DIR* dir) : mDir(dir) {}
+    ~DirHolder() {
+        if (mDir != nullptr) {
+            closedir(mDir);
+        }
+    }
+    DirHolder(const DirHolder&) = delete;
+    DirHolder& operator=(const DirHolder&) = delete;
+    DIR* get() const { return mDir; }
+
+  private:
+    DIR* mDir;
+};
+
+// Opens a mask file for reading, only when it is a regular file: a pipe or a device in the mask
+// folder must never block or feed the reader. -1 when it cannot be used.
+int openRegular(int dirFd, const char* path) {
+    int fd = openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads exactly len bytes at offset; false on a short read or an error.
+bool readExactly(int fd, void* buf, size_t len, off_t offset) {
+    char* p = static_cast<char*>(buf);
+    while (len > 0) {
+        ssize_t n = pread(fd, p, len, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// True when the file starts with the kind's four-letter code (case matters).
+bool hasTypeCode(RuxaMaskType type, int dirFd, const char* path) {
+    FdHolder fd(openRegular(dirFd, path));
+    if (fd.get() < 0) {
+        return false;
+    }
+    char code[MAX_FOURCC_LEN] = {};
+    if (!readExactly(fd.get(), code, MAX_FOURCC_LEN - 1, 0)) {
+        return false;
+    }
+    return strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
+}
+
+// A name handed in by a caller must stay inside the mask folder.
+bool isPlainFileName(const char* name, size_t length) {
+    if (length == 0 || memchr(name, '\0', length) != nullptr || memchr(name, '/', length)) {
+        return false;
+    }
+    return strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+bool hasMaskExtension(const char* name) {
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr && strcasecmp(dot, RUXA_MASK_EXT_NAME) == 0;
+}
+
+}  // namespace
+
+bool RuxaApp::checkMaskType(RuxaMaskType type, const char* fullPathName) {
+    if (!validType(type) || fullPathName == nullptr) {
+        return false;
+    }
+    LocalPath local(fullPathName);
+    return local.c_str() != nullptr && hasTypeCode(type, AT_FDCWD, local.c_str());
+}
+
+retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList) {
+    if (!validType(type)) {
+        return RV_INVALID_PARAM;
+    }
+    while (fileList.size() > 0) {
+        fileList.remove(0);
+    }
+    LocalPath folder(RUXA_MASK_FOLDER);
+    DirHolder dir(folder.c_str() ? opendir(folder.c_str()) : nullptr);
+    if (dir.get() == nullptr) {
+        return RV_UNKNOWN;
+    }
+    const int dirFd = dirfd(dir.get());
+    // Every entry read counts, taken or not, so that a crowded folder costs a bounded time.
+    for (int32_t examined = 0; examined < MAX_MASK_FILES; ++examined) {
+        errno = 0;
+        const struct dirent* entry = readdir(dir.get());
+        if (entry == nullptr) {
+            return errno != 0 ? RV_IO_ERROR : RV_OK;
+        }
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        if (!hasMaskExtension(entry->d_name) || !hasTypeCode(type, dirFd, entry->d_name)) {
+            continue;
+        }
+        if (fileList.push(entry->d_name) != 0) {
+            return RV_OUT_OF_MEMORY;
+        }
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::getCurRuxaMaskFile(RuxaMaskType type, String& file) {
+    CStringHolder value(StrCreate(""));
+    if (value.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    Preference* pref = nullptr;
+    const char* key = nullptr;
+    switch (type) {
+        case MADA:
+            pref = mPref;
+            key = RUXA_MASKFILE_KEY;
+            break;
+        case VMSK_MASK:
+            pref = mPrefOD;
+            key = "maskDataFile";
+            break;
+        case VMSK_DETECT:
+            pref = mPrefOD;
+            key = "detDataFile";
+            break;
+        case VVMF:
+            pref = mPrefOD;
+            key = "vmfDataFile";
+            break;
+        case VDED:
+            pref = mPrefFD;
+            key = "deadbandFile";
+            break;
+        case VWND:
+            pref = mPrefFD;
+            key = "windFile";
+            break;
+        default:
+            return RV_INVALID_PARAM;
+    }
+    if (pref == nullptr) {
+        return RV_UNKNOWN;
+    }
+    retval_t ret = Preference_GetString(pref, key, value.get());
+    if (ret != RV_OK) {
+        return ret;
+    }
+    file = File::getPathLeaf(String(value.get()));
+    return file.length() == 0 ? RV_INVALID_VALUE : RV_OK;
+}
+
+retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
+    CStringHolder path(filePath.createCString());
+    if (path.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    if (!checkMaskType(type, filePath.c_str())) {
+        return RV_INVALID_VALUE;
+    }
+
+    // The choice is recorded first: it stands even when the engine cannot take the data now.
+    Preference* pref = nullptr;
+    RuxaFunction func = OD;
+    bool stored = false;
+    switch (type) {
+        case VMSK_MASK:
+        case VMSK_DETECT:
+        case VVMF: {
+            static const char* const kOdKeys[] = {"maskDataFile", "detDataFile", "vmfDataFile"};
+            pref = mPrefOD;
+            func = OD;
+            stored = pref != nullptr &&
+                     Preference_SetString(pref, kOdKeys[type - VMSK_MASK], path.get()) == RV_OK;
+            break;
+        }
+        case VDED:
+            pref = mPrefFD;
+            func = FD;
+            stored = pref != nullptr &&
+                     Preference_SetInt(pref, "deadBandOn", FD_DEADBAND_ON) == 0 &&
+                     Preference_SetString(pref, "deadbandFile", path.get()) == RV_OK;
+            break;
+        case VWND:
+            pref = mPrefFD;
+            func = FD;
+            stored = pref != nullptr && Preference_SetString(pref, "windFile", path.get()) == RV_OK;
+            break;
+        default:
+            // The common mask has its own operation (setODFDCommonMask).
+            return RV_INVALID_PARAM;
+    }
+    if (!stored || Preference_Commit(pref) != RV_OK) {
+        return RV_UNKNOWN;
+    }
+
+    RuxaHandle handle = getRuxaHandle(func);
+    if (handle == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    RuxaState state{};
+    state.func = func;
+    if (Ruxa_GetState(handle, &state) != RV_OK) {
+        return RV_OK;  // not running: it picks the recorded file up when it starts
+    }
+
+    LocalPath local(filePath.c_str());
+    FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
+    uint8_t buffer[MAX_MASKDATA_BUFF_LEN];
+    if (fd.get() < 0 || !readExactly(fd.get(), buffer, kMaskHeaderLen, 0)) {
+        return RV_INVALID_VALUE;
+    }
+    const uint32_t areaSize = static_cast<uint32_t>(buffer[kAreaSizeOffset]) |
+                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 1]) << 8 |
+                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 2]) << 16 |
+                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 3]) << 24;
+    if (areaSize > kMaxAreaSize) {
+        return RV_INVALID_VALUE;
+    }
+    uint8_t* data = buffer + kMaskHeaderLen;
+    if (!readExactly(fd.get(), data, areaSize, kMaskHeaderLen)) {
+        return RV_INVALID_VALUE;
+    }
+
+    // The engine copies the data during the call; the buffer dies with this frame.
+    switch (type) {
+        case VMSK_MASK:
+            state.od.maskAddr = data;
+            state.od.maskSize = areaSize;
+            break;
+        case VMSK_DETECT:
+            state.od.detAddr = data;
+            state.od.detSize = areaSize;
+            break;
+        case VVMF:
+            state.od.vmfAddr = data;
+            state.od.vmfSize = areaSize;
+            break;
+        case VDED:
+            state.fd.deadBandAddr = data;
+            state.fd.deadBandSize = areaSize;
+            break;
+        default:  // VWND
+            state.fd.windAddr = data;
+            state.fd.windSize = areaSize;
+            break;
+    }
+    return Ruxa_SetState(handle, &state);
+}
+
+retval_t RuxaApp::clearRuxaMaskFile(RuxaMaskType type) {
+    if (type != VDED || mPrefFD == nullptr) {
+        return RV_UNKNOWN;
+    }
+    if (Preference_SetInt(mPrefFD, "deadBandOn", FD_DEADBAND_OFF) != RV_OK ||
+        Preference_Commit(mPrefFD) != RV_OK) {
+        return RV_UNKNOWN;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::deleteRuxaMaskFile(const String& name) {
+    if (!isPlainFileName(name.c_str(), name.length())) {
+        return RV_INVALID_PARAM;
+    }
+    String path(RUXA_MASK_FOLDER);
+    path.append(name);
+    LocalPath local(path.c_str());
+    if (local.c_str() == nullptr || unlink(local.c_str()) != 0) {
+        return RV_NOT_FOUND;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::saveRuxaMaskFile(const std::string& name, const void* buf, uint32_t size) {
+    if (!isPlainFileName(name.c_str(), name.size())) {
+        return RV_INVALID_PARAM;
+    }
+    if (size > static_cast<uint32_t>(INT32_MAX)) {
+        return RV_IO_ERROR;
+    }
+    std::string path(RUXA_MASK_FOLDER);
+    path += name;
+    return saveFile(path.c_str(), RUXA_MASK_FOLDER, static_cast<const char*>(buf),
+                    static_cast<int32_t>(size));
+}
+
+retval_t RuxaApp::setODFDCommonMask(const String& filePath) {
+    if (mPref == nullptr) {
+        return RV_UNKNOWN;
+    }
+    int32_t stored = 0;
+    uint32_t maskValue = static_cast<uint32_t>(DEF_ODFD_MASKVAL);
+    if (Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored) == RV_OK &&
+        static_cast<uint32_t>(stored) <= 255) {
+        maskValue = static_cast<uint32_t>(stored);
+    } else {
+        retval_t ret = Preference_SetInt(mPref, RUXA_MASKVAL_KEY, DEF_ODFD_MASKVAL);
+        if (ret != RV_OK) {
+            return ret;
+        }
+    }
+    retval_t ret = Ruxa_SetODFDCommonMask(maskValue, filePath.c_str());
+    if (ret != RV_OK) {
+        return ret;
+    }
+    CStringHolder path(filePath.createCString());
+    if (path.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    return Preference_SetString(mPref, RUXA_MASKFILE_KEY, path.get());
+}
+
+retval_t RuxaApp::setODFDCommonMaskVal(uint32_t maskValue, String& retInfo) {
+    if (maskValue > 255) {
+        retInfo.append(" error, invalid mask value.");
+        return RV_INVALID_PARAM;
+    }
+    retval_t ret = mPref == nullptr ? RV_UNKNOWN
+                                    : Preference_SetInt(mPref, RUXA_MASKVAL_KEY,
+                                                        static_cast<int32_t>(maskValue));
+    if (ret != RV_OK) {
+        retInfo.append(" error, preference set int fail.");
+    }
+    return ret;
+}
+
+retval_t RuxaApp::clearODFDCommonMask() {
+    CStringHolder empty(StrCreate(""));
+    if (empty.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    retval_t ret =
+        mPref == nullptr ? RV_UNKNOWN : Preference_SetString(mPref, RUXA_MASKFILE_KEY, empty.get());
+    if (ret != RV_OK) {
+        return ret;  // the engine keeps its mask while the store still names it
+    }
+    return Ruxa_ClearODFDCommonMask();
+}
+
+}  // namespace tolvek
