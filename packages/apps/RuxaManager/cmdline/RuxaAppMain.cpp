@@ -146,6 +146,28 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
                 case 'w':
                     // The configuration file is consumed by the -b action.
                     break;
+                case 'h':
+                    ret = usage();
+                    break;
+                case 'v':
+                    ret = version();
+                    break;
+                case 'O':
+                    retInfo = "Get OD Info";
+                    ret = getOdInfo(retInfo);
+                    break;
+                case 'a':
+                    retInfo = "Get Ta Info";
+                    ret = getTaInfo(retInfo);
+                    break;
+                case 'f':
+                    retInfo = "Get FD Info";
+                    ret = getFdInfo(retInfo);
+                    break;
+                case 'D':
+                    retInfo = "Get DIS Info";
+                    ret = getDisInfo(retInfo);
+                    break;
                 case 'M':
                     retInfo = "Set OD/FD Common Mask Value";
                     ret = mRuxa.setODFDCommonMaskVal(static_cast<uint32_t>(values.number[row]),
