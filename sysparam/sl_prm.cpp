@@ -1,0 +1,788 @@
+// The system parameter store: values in the shared parameter areas, whole-area transfers,
+// parameter files, and the show and edit operations over areas and files.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "CameraPath.h"
+#include "sl_prm_local.h"
+
+// Fields are copied byte for byte between the areas and 32-bit values.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the parameter areas are little-endian");
+static_assert(sizeof(SYSL_PRM_PID) == 4, "ids are 32-bit");
+static_assert(sizeof(SYSL_PRM_HEADER) == 128, "header size");
+static_assert(offsetof(SYSL_PRM_HEADER, date) == 16 && offsetof(SYSL_PRM_HEADER, phyadr) == 80 &&
+                  offsetof(SYSL_PRM_HEADER, size) == 84,
+              "header layout");
+static_assert(sizeof(SYSL_PRM_RECORDPAIR) == 8, "pair size");
+static_assert(sizeof(SYSL_PRM_CAMFW_PARAM) == SYSL_PRM_CAMFW_SIZE, "camera area size");
+static_assert(sizeof(SYSL_PRM_COREFW_PARAM) == SYSL_PRM_COREFW_SIZE, "core area size");
+static_assert(offsetof(SYSL_PRM_CAMFW_PARAM, vram_bandwidth) == 12 &&
+                  offsetof(SYSL_PRM_CAMFW_PARAM, ssp_timer) == 18 &&
+                  offsetof(SYSL_PRM_CAMFW_PARAM, postcap_c) == 29,
+              "camera area layout");
+static_assert(offsetof(SYSL_PRM_COREFW_PARAM, assertinfo) == 16 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, version) == 32 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, ddr0_size) == 68 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, log_trace) == 96 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, uart_ssp_sel) == 128 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, cam_ssp) == 132 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, vout_format) == 160 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, startup) == 172 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, stabi_min_factor) == 190 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, buffers) == 224 &&
+                  offsetof(SYSL_PRM_COREFW_PARAM, cpu3_boot_timeout) == 512,
+              "core area layout");
+
+const char* const fourCC_COPA = "COPA";
+const char* const fourCC_CAPA = "CAPA";
+
+const char* const nsp_strerror[NSP_STRERROR_COUNT] = {
+    "no error",         "NULL pointer passed", "shared memory error", "Linux system error",
+    "open file error",  "wrong file",          "file write error",    "record not found",
+    "read only record", "unknown keyword",     "exclusive keywords",  "invalid format string",
+};
+
+namespace {
+
+// Where a parameter sits in its area: byte offset, width in bytes (0 for the VERSION text), and
+// for the flag parameters the one bit of a 32-bit word that they own.
+struct Field {
+    uint16_t offset;
+    uint8_t width;
+    uint8_t bit;
+};
+
+constexpr Field kCamFields[] = {
+    {0, 1, 0},  {1, 1, 0},  {2, 1, 0},  {3, 1, 0},  {4, 1, 0},  {5, 1, 0},  {6, 1, 0},
+    {7, 1, 0},  {8, 1, 0},  {9, 1, 0},  {10, 1, 0}, {11, 1, 0}, {12, 4, 0}, {16, 1, 0},
+    {17, 1, 0}, {18, 2, 0}, {20, 1, 0}, {21, 1, 0}, {22, 1, 0}, {23, 1, 0}, {24, 1, 0},
+    {25, 1, 0}, {26, 1, 0}, {27, 1, 0}, {28, 1, 0}, {29, 1, 0},
+};
+static_assert(sizeof kCamFields / sizeof kCamFields[0] ==
+                  SYSL_PRM_PID_CAMERA_END - SYSL_PRM_PID_CAMERA_START + 1,
+              "one field per camera id");
+
+// Core ids 27 to 69; 70 to 127 are consecutive words from offset 224, 128 is at 512.
+constexpr Field kCoreFields[] = {
+    {0, 4, 0},   {4, 4, 0},   {8, 4, 0},   {16, 4, 0},  {32, 0, 0},  {64, 1, 0},  {68, 4, 0},
+    {72, 4, 0},  {76, 4, 0},  {80, 4, 0},  {96, 4, 1},  {96, 4, 2},  {100, 4, 0}, {104, 4, 0},
+    {108, 4, 0}, {112, 4, 0}, {128, 1, 0}, {129, 1, 0}, {130, 1, 0}, {131, 1, 0}, {132, 4, 0},
+    {136, 1, 0}, {160, 1, 0}, {161, 1, 0}, {162, 1, 0}, {163, 1, 0}, {164, 4, 0}, {168, 1, 0},
+    {169, 1, 0}, {170, 1, 0}, {172, 4, 1}, {172, 4, 2}, {172, 4, 4}, {176, 4, 0}, {180, 4, 0},
+    {184, 4, 0}, {188, 1, 0}, {189, 1, 0}, {190, 2, 0}, {192, 1, 0}, {193, 1, 0}, {194, 1, 0},
+    {195, 1, 0},
+};
+constexpr int kFirstBufferPid = SYSL_PRM_PID_RAWIMG0_ADR;
+constexpr int kLastBufferPid = SYSL_PRM_PID_CAMINFO_SIZE;
+static_assert(sizeof kCoreFields / sizeof kCoreFields[0] ==
+                  kFirstBufferPid - SYSL_PRM_PID_COREFW_START,
+              "one field per core id below the buffer words");
+
+bool camField(SYSL_PRM_PID pid, Field* field) {
+    uint32_t index = static_cast<uint32_t>(pid) - SYSL_PRM_PID_CAMERA_START;
+    if (index >= sizeof kCamFields / sizeof kCamFields[0]) {
+        return false;
+    }
+    *field = kCamFields[index];
+    return true;
+}
+
+bool coreField(SYSL_PRM_PID pid, Field* field) {
+    int id = pid;
+    if (id >= SYSL_PRM_PID_COREFW_START && id < kFirstBufferPid) {
+        *field = kCoreFields[id - SYSL_PRM_PID_COREFW_START];
+    } else if (id >= kFirstBufferPid && id <= kLastBufferPid) {
+        *field = Field{static_cast<uint16_t>(224 + 4 * (id - kFirstBufferPid)), 4, 0};
+    } else if (id == SYSL_PRM_PID_CPU3_BOOT_TIMEOUT) {
+        *field = Field{512, 4, 0};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+uint32_t readField(const void* area, Field field) {
+    uint32_t value = 0;
+    memcpy(&value, static_cast<const unsigned char*>(area) + field.offset, field.width);
+    return field.bit != 0 ? (value & field.bit) : value;
+}
+
+void writeField(void* area, Field field, uint32_t value) {
+    unsigned char* at = static_cast<unsigned char*>(area) + field.offset;
+    if (field.bit != 0) {
+        uint32_t word = 0;
+        memcpy(&word, at, sizeof word);
+        value = (word & ~uint32_t{field.bit}) | (value & field.bit);
+    }
+    memcpy(at, &value, field.width);  // the low bytes of a little-endian value
+}
+
+// An error code written to RESPONSECODE (any of bits 8 to 16) marks the whole word as an error
+// word: the upper 12 bits all set.
+uint32_t responseCodeWord(uint32_t value) {
+    return (value & 0x0001FF00u) != 0 ? ((value & 0x000FFFFFu) | 0xFFF00000u) : value;
+}
+
+void initHeader(SYSL_PRM_HEADER* ph, const char* fourcc, uint32_t phyadr, uint32_t size) {
+    memset(ph, 0, sizeof *ph);
+    memcpy(ph->fourcc, fourcc, sizeof ph->fourcc);
+    ph->phyadr = phyadr;
+    ph->size = size;
+}
+
+bool isCode(const SYSL_PRM_HEADER& ph, const char* fourcc) {
+    return memcmp(ph.fourcc, fourcc, sizeof ph.fourcc) == 0;
+}
+
+// Payload bytes of a parameter file of this header's kind; 0 for an unknown code.
+uint32_t areaSizeOf(const SYSL_PRM_HEADER& ph) {
+    if (isCode(ph, fourCC_CAPA)) {
+        return SYSL_PRM_CAMFW_SIZE;
+    }
+    if (isCode(ph, fourCC_COPA)) {
+        return SYSL_PRM_COREFW_SIZE;
+    }
+    return 0;
+}
+
+// Room for either area as loaded from memory or from a file.
+union AreaBuffer {
+    SYSL_PRM_CAMFW_PARAM cam;
+    SYSL_PRM_COREFW_PARAM core;
+    unsigned char bytes[SYSL_PRM_CAMFW_SIZE];
+};
+
+// Copies a whole area between shared memory and a local buffer.
+int transfer(const SYSL_PRM_HEADER* ph, void* local, bool toMemory) {
+    NSP_REQUIRE(ph != nullptr);
+    NSP_REQUIRE(local != nullptr);
+    if (sysparam_map_open() < 0) {
+        return SYSL_PRM_E_SHMEM;
+    }
+    void* map = sysparam_map_mmap(ph->phyadr, ph->size);
+    if (map == nullptr) {
+        sysparam_map_close();
+        return SYSL_PRM_E_SHMEM;
+    }
+    if (toMemory) {
+        sysparam_map_write(map, local, 0, ph->size);
+    } else {
+        sysparam_map_read(map, local, 0, ph->size);
+    }
+    if (sysparam_map_unmmap(map, ph->size) < 0) {
+        sysparam_map_close();
+        return SYSL_PRM_E_SHMEM;
+    }
+    return sysparam_map_close() < 0 ? SYSL_PRM_E_SHMEM : SYSL_PRM_OK;
+}
+
+// Applies the pairs in order; a failing pair changes nothing and the rest still apply. Returns
+// the code of the last failing pair, or SYSL_PRM_OK.
+template <typename Record>
+int applyPairs(int (*set)(SYSL_PRM_PID, uint32_t, Record*), Record* record,
+               const SYSL_PRM_RECORDPAIR* pairs, int count) {
+    int result = SYSL_PRM_OK;
+    for (int i = 0; i < count; ++i) {
+        int rc = set(pairs[i].pid, pairs[i].value, record);
+        if (rc != SYSL_PRM_OK) {
+            result = rc;
+        }
+    }
+    return result;
+}
+
+// An open file descriptor, closed on every path.
+class Fd {
+  public:
+    explicit Fd(int fd) : mFd(fd) {}
+    ~Fd() {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return mFd; }
+    bool ok() const { return mFd >= 0; }
+    // Closes now and tells whether the close succeeded.
+    bool close() {
+        int rc = ::close(mFd);
+        mFd = -1;
+        return rc == 0;
+    }
+
+  private:
+    int mFd;
+};
+
+bool lockExclusive(int fd) {
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Reads up to length bytes; fewer only at the end of the file or on an error.
+size_t readFull(int fd, void* buf, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = read(fd, static_cast<unsigned char*>(buf) + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool writeFull(int fd, const void* buf, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = write(fd, static_cast<const unsigned char*>(buf) + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The temporary name of a save carries the process and thread id, so that concurrent savers
+// never share one.
+constexpr size_t kNameMax = 4096;
+constexpr size_t kTempSuffix = 12;
+
+unsigned threadId() {
+    return static_cast<unsigned>(syscall(SYS_gettid));
+}
+
+void printLine(const char* fmt, const char* keyword, const char* text) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    printf(fmt, keyword, text);
+#pragma GCC diagnostic pop
+}
+
+// Shows a parameter file of the given kind: the pointers and the format are checked, and the
+// file loaded, before anything is printed.
+int showFile(const char* filename, const char* fmt, const char* fourcc) {
+    if (filename == nullptr || fmt == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    int rc = nsp_check_format(fmt);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    SYSL_PRM_HEADER ph;
+    AreaBuffer area;
+    rc = nsp_load_from_file(filename, &ph, area.bytes);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    if (!isCode(ph, fourcc)) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    return fourcc == fourCC_COPA ? nsp_show_corefw(&area.core, fmt)
+                                 : nsp_show_camfw(&area.cam, fmt);
+}
+
+int copyAreaToFile(const char* filename, const char* fourcc, uint32_t phyadr, uint32_t size) {
+    if (filename == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    initHeader(&ph, fourcc, phyadr, size);
+    AreaBuffer area;
+    int rc = nsp_load_from_memory(&ph, area.bytes);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    return nsp_save_to_file(filename, &ph, area.bytes);
+}
+
+int copyFileToArea(const char* filename, const char* fourcc, uint32_t phyadr, uint32_t size) {
+    if (filename == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    AreaBuffer area;
+    int rc = nsp_load_from_file(filename, &ph, area.bytes);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    if (!isCode(ph, fourcc)) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    // The area's own place and size, whatever the file's header claims.
+    SYSL_PRM_HEADER target;
+    initHeader(&target, fourcc, phyadr, size);
+    return nsp_save_to_memory(&target, area.bytes);
+}
+
+template <typename Record>
+int editFile(const char* filename, const SYSL_PRM_RECORDPAIR* pairs, int count, const char* fourcc,
+             int (*set)(SYSL_PRM_PID, uint32_t, Record*), Record* record, AreaBuffer* area) {
+    if (filename == nullptr || pairs == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    int rc = nsp_load_from_file(filename, &ph, area->bytes);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    if (!isCode(ph, fourcc)) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    rc = applyPairs(set, record, pairs, count);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    nsp_set_current_date(&ph);
+    return nsp_save_to_file(filename, &ph, area->bytes);
+}
+
+}  // namespace
+
+// --- Field access ---
+
+extern "C" int nsp_get_value_camfw(SYSL_PRM_PID pid, uint32_t* rdata,
+                                   const SYSL_PRM_CAMFW_PARAM* camParam) {
+    NSP_REQUIRE(rdata != nullptr);
+    NSP_REQUIRE(camParam != nullptr);
+    Field field;
+    if (!camField(pid, &field)) {
+        *rdata = 0xFFFFFFFFu;
+        return SYSL_PRM_E_NOTFOUND;
+    }
+    *rdata = readField(camParam, field);
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_get_value_corefw(SYSL_PRM_PID pid, uint32_t* rdata,
+                                    const SYSL_PRM_COREFW_PARAM* coreParam) {
+    NSP_REQUIRE(rdata != nullptr);
+    NSP_REQUIRE(coreParam != nullptr);
+    Field field;
+    if (!coreField(pid, &field) || field.width == 0) {
+        *rdata = 0xFFFFFFFFu;
+        return SYSL_PRM_E_NOTFOUND;
+    }
+    *rdata = readField(coreParam, field);
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_set_value_camfw(SYSL_PRM_PID pid, uint32_t value,
+                                   SYSL_PRM_CAMFW_PARAM* camParam) {
+    NSP_REQUIRE(camParam != nullptr);
+    Field field;
+    if (!camField(pid, &field)) {
+        return SYSL_PRM_E_NOTFOUND;
+    }
+    writeField(camParam, field, value);
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_set_value_corefw(SYSL_PRM_PID pid, uint32_t value,
+                                    SYSL_PRM_COREFW_PARAM* coreParam) {
+    NSP_REQUIRE(coreParam != nullptr);
+    Field field;
+    if (!coreField(pid, &field)) {
+        return SYSL_PRM_E_NOTFOUND;
+    }
+    if (field.width == 0) {
+        return SYSL_PRM_E_READONLY;
+    }
+    if (pid == SYSL_PRM_PID_RESPONSECODE) {
+        value = responseCodeWord(value);
+    }
+    writeField(coreParam, field, value);
+    return SYSL_PRM_OK;
+}
+
+// --- Area transfers ---
+
+extern "C" void nsp_init_file_header_corefw(SYSL_PRM_HEADER* ph) {
+    NSP_REQUIRE(ph != nullptr);
+    initHeader(ph, fourCC_COPA, SYSL_PRM_COREFW_PHYADR, SYSL_PRM_COREFW_SIZE);
+}
+
+extern "C" void nsp_init_file_header_camfw(SYSL_PRM_HEADER* ph) {
+    NSP_REQUIRE(ph != nullptr);
+    initHeader(ph, fourCC_CAPA, SYSL_PRM_CAMFW_PHYADR, SYSL_PRM_CAMFW_SIZE);
+}
+
+extern "C" int nsp_load_from_memory(const SYSL_PRM_HEADER* ph, void* dest) {
+    return transfer(ph, dest, false);
+}
+
+extern "C" int nsp_save_to_memory(const SYSL_PRM_HEADER* ph, const void* src) {
+    return transfer(ph, const_cast<void*>(src), true);
+}
+
+extern "C" int nsp_detect_sdcard(void) {
+    tolvek::LocalPath dir(SYSL_PRM_BLOCK_DIR);
+    DIR* d = dir.c_str() != nullptr ? opendir(dir.c_str()) : nullptr;
+    if (d == nullptr) {
+        return 0;
+    }
+    int found = 0;
+    while (struct dirent* entry = readdir(d)) {
+        if (strncmp(entry->d_name, "mmcblk", 6) == 0) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// --- Public value access ---
+
+extern "C" int sc_sysl_prm_get(SYSL_PRM_PID pid, uint32_t* rdata) {
+    if (rdata == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    uint32_t id = static_cast<uint32_t>(pid);
+    SYSL_PRM_HEADER ph;
+    if (id <= SYSL_PRM_PID_CAMERA_END) {
+        nsp_init_file_header_camfw(&ph);
+        SYSL_PRM_CAMFW_PARAM camParam;
+        int rc = nsp_load_from_memory(&ph, &camParam);
+        return rc != SYSL_PRM_OK ? rc : nsp_get_value_camfw(pid, rdata, &camParam);
+    }
+    if (id == SYSL_PRM_PID_MEDIA) {
+        *rdata = nsp_detect_sdcard() ? 0 : 1;
+        return SYSL_PRM_OK;
+    }
+    if (id <= SYSL_PRM_PID_COREFW_END) {
+        nsp_init_file_header_corefw(&ph);
+        SYSL_PRM_COREFW_PARAM coreParam;
+        int rc = nsp_load_from_memory(&ph, &coreParam);
+        return rc != SYSL_PRM_OK ? rc : nsp_get_value_corefw(pid, rdata, &coreParam);
+    }
+    return SYSL_PRM_E_NOTFOUND;
+}
+
+extern "C" int sc_sysl_prm_edit_corefw(const SYSL_PRM_RECORDPAIR* pairs, int count) {
+    if (pairs == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_corefw(&ph);
+    SYSL_PRM_COREFW_PARAM coreParam;
+    int rc = nsp_load_from_memory(&ph, &coreParam);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    rc = applyPairs(nsp_set_value_corefw, &coreParam, pairs, count);
+    return rc != SYSL_PRM_OK ? rc : nsp_save_to_memory(&ph, &coreParam);
+}
+
+extern "C" int sc_sysl_prm_edit_camfw(const SYSL_PRM_RECORDPAIR* pairs, int count) {
+    if (pairs == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_camfw(&ph);
+    SYSL_PRM_CAMFW_PARAM camParam;
+    int rc = nsp_load_from_memory(&ph, &camParam);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    rc = applyPairs(nsp_set_value_camfw, &camParam, pairs, count);
+    return rc != SYSL_PRM_OK ? rc : nsp_save_to_memory(&ph, &camParam);
+}
+
+extern "C" const char* sc_sysl_prm_strerror(int code) {
+    if (code == SYSL_PRM_OK) {
+        return nsp_strerror[0];
+    }
+    uint32_t index = static_cast<uint32_t>(code) - 0x84020000u;
+    if (index >= 1 && index < NSP_STRERROR_COUNT) {
+        return nsp_strerror[index];
+    }
+    return nullptr;
+}
+
+// --- Parameter files ---
+
+extern "C" int nsp_check_format(const char* fmt) {
+    NSP_REQUIRE(fmt != nullptr);
+    int conversions = 0;
+    for (const char* p = fmt; *p != '\0'; ++p) {
+        if (*p != '%') {
+            continue;
+        }
+        char next = p[1];
+        if (next == 's') {
+            if (++conversions > 2) {
+                return SYSL_PRM_E_FORMAT;
+            }
+        } else if (next != '%') {
+            return SYSL_PRM_E_FORMAT;
+        }
+        ++p;
+    }
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, void* dest) {
+    NSP_REQUIRE(filename != nullptr);
+    NSP_REQUIRE(ph != nullptr);
+    NSP_REQUIRE(dest != nullptr);
+    tolvek::LocalPath path(filename);
+    if (path.c_str() == nullptr) {
+        return SYSL_PRM_E_OPEN;
+    }
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.ok() || !lockExclusive(fd.get())) {
+        return SYSL_PRM_E_OPEN;
+    }
+    if (readFull(fd.get(), ph, sizeof *ph) != sizeof *ph) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    uint32_t size = areaSizeOf(*ph);
+    if (size == 0 || ph->size != size) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    if (readFull(fd.get(), dest, size) != size) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    // A file with more than its area after the header is not one this store wrote.
+    unsigned char extra;
+    if (readFull(fd.get(), &extra, 1) != 0) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    flock(fd.get(), LOCK_UN);
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph, const void* ptr) {
+    NSP_REQUIRE(filename != nullptr);
+    NSP_REQUIRE(ph != nullptr);
+    NSP_REQUIRE(ptr != nullptr);
+    if (strlen(filename) + kTempSuffix >= kNameMax) {
+        return SYSL_PRM_E_OPEN;
+    }
+    uint32_t size = areaSizeOf(*ph);
+    NSP_REQUIRE(size != 0);
+
+    char tempName[kNameMax];
+    snprintf(tempName, sizeof tempName, "%s%04X%08X", filename, static_cast<unsigned>(getpid()),
+             threadId());
+    tolvek::LocalPath tempPath(tempName);
+    tolvek::LocalPath path(filename);
+    if (tempPath.c_str() == nullptr || path.c_str() == nullptr) {
+        return SYSL_PRM_E_OPEN;
+    }
+    // The temporary name is predictable: never follow a link planted there, never write through
+    // a second name of some other file, and never block on a FIFO.
+    Fd fd(open(tempPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd.ok()) {
+        return SYSL_PRM_E_OPEN;
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        ftruncate(fd.get(), 0) != 0) {
+        return SYSL_PRM_E_OPEN;
+    }
+    if (!lockExclusive(fd.get())) {
+        return SYSL_PRM_E_OPEN;
+    }
+    // The file must be on the medium before it replaces the old one; sync() reports nothing, so
+    // the file's own flush is what tells.
+    if (!writeFull(fd.get(), ph, sizeof *ph) || !writeFull(fd.get(), ptr, size) ||
+        fsync(fd.get()) != 0) {
+        return SYSL_PRM_E_WRITE;
+    }
+    flock(fd.get(), LOCK_UN);
+    if (!fd.close()) {
+        return SYSL_PRM_E_WRITE;
+    }
+    sync();
+    if (rename(tempPath.c_str(), path.c_str()) != 0) {
+        return SYSL_PRM_E_WRITE;
+    }
+    return SYSL_PRM_OK;
+}
+
+extern "C" void nsp_set_current_date(SYSL_PRM_HEADER* ph) {
+    NSP_REQUIRE(ph != nullptr);
+    time_t now = time(nullptr);
+    struct tm local;
+    if (now == static_cast<time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+        return;
+    }
+    char date[sizeof ph->date] = {0};
+    if (strftime(date, sizeof date, "%Y/%m/%d %H:%M", &local) == 0) {
+        return;
+    }
+    memcpy(ph->date, date, sizeof date);
+}
+
+extern "C" int nsp_show_corefw(const SYSL_PRM_COREFW_PARAM* coreParam, const char* fmt) {
+    NSP_REQUIRE(coreParam != nullptr);
+    NSP_REQUIRE(fmt != nullptr);
+    for (int id = SYSL_PRM_PID_COREFW_START; id <= SYSL_PRM_PID_COREFW_END; ++id) {
+        SYSL_PRM_PID pid = static_cast<SYSL_PRM_PID>(id);
+        if (pid == SYSL_PRM_PID_VERSION) {
+            char version[sizeof coreParam->version + 1];
+            memcpy(version, coreParam->version, sizeof coreParam->version);
+            version[sizeof coreParam->version] = '\0';
+            printLine(fmt, sc_sysl_prm_keystring(pid), version);
+            continue;
+        }
+        uint32_t value = 0;
+        int rc = nsp_get_value_corefw(pid, &value, coreParam);
+        if (rc != SYSL_PRM_OK) {
+            return rc;
+        }
+        printLine(fmt, sc_sysl_prm_keystring(pid), sc_sysl_prm_get_string(pid, value));
+    }
+    return SYSL_PRM_OK;
+}
+
+extern "C" int nsp_show_camfw(const SYSL_PRM_CAMFW_PARAM* camParam, const char* fmt) {
+    NSP_REQUIRE(camParam != nullptr);
+    NSP_REQUIRE(fmt != nullptr);
+    for (int id = SYSL_PRM_PID_CAMERA_START; id <= SYSL_PRM_PID_CAMERA_END; ++id) {
+        SYSL_PRM_PID pid = static_cast<SYSL_PRM_PID>(id);
+        uint32_t value = 0;
+        int rc = nsp_get_value_camfw(pid, &value, camParam);
+        if (rc != SYSL_PRM_OK) {
+            return rc;
+        }
+        printLine(fmt, sc_sysl_prm_keystring(pid), sc_sysl_prm_get_string(pid, value));
+    }
+    return SYSL_PRM_OK;
+}
+
+// --- Public file, show and edit operations ---
+
+extern "C" int sc_sysl_prm_copy_corefw_to_file(const char* filename) {
+    return copyAreaToFile(filename, fourCC_COPA, SYSL_PRM_COREFW_PHYADR, SYSL_PRM_COREFW_SIZE);
+}
+
+extern "C" int sc_sysl_prm_copy_camfw_to_file(const char* filename) {
+    return copyAreaToFile(filename, fourCC_CAPA, SYSL_PRM_CAMFW_PHYADR, SYSL_PRM_CAMFW_SIZE);
+}
+
+extern "C" int sc_sysl_prm_copy_corefw_from_file(const char* filename) {
+    return copyFileToArea(filename, fourCC_COPA, SYSL_PRM_COREFW_PHYADR, SYSL_PRM_COREFW_SIZE);
+}
+
+extern "C" int sc_sysl_prm_copy_camfw_from_file(const char* filename) {
+    return copyFileToArea(filename, fourCC_CAPA, SYSL_PRM_CAMFW_PHYADR, SYSL_PRM_CAMFW_SIZE);
+}
+
+extern "C" int sc_sysl_prm_copy_file(const char* src, const char* dst) {
+    if (src == nullptr || dst == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    SYSL_PRM_HEADER ph;
+    AreaBuffer area;
+    int rc = nsp_load_from_file(src, &ph, area.bytes);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    return nsp_save_to_file(dst, &ph, area.bytes);
+}
+
+extern "C" int sc_sysl_prm_file_format(const char* path) {
+    if (path == nullptr) {
+        return -1;
+    }
+    tolvek::LocalPath local(path);
+    if (local.c_str() == nullptr) {
+        return -1;
+    }
+    Fd fd(open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    SYSL_PRM_HEADER ph;
+    if (!fd.ok() || readFull(fd.get(), &ph, sizeof ph) != sizeof ph) {
+        return -1;
+    }
+    if (isCode(ph, fourCC_CAPA)) {
+        return 0;
+    }
+    return isCode(ph, fourCC_COPA) ? 1 : -1;
+}
+
+extern "C" int sc_sysl_prm_edit_corefw_file(const char* filename, const SYSL_PRM_RECORDPAIR* pairs,
+                                            int count) {
+    AreaBuffer area;
+    return editFile(filename, pairs, count, fourCC_COPA, nsp_set_value_corefw, &area.core, &area);
+}
+
+extern "C" int sc_sysl_prm_edit_camfw_file(const char* filename, const SYSL_PRM_RECORDPAIR* pairs,
+                                           int count) {
+    AreaBuffer area;
+    return editFile(filename, pairs, count, fourCC_CAPA, nsp_set_value_camfw, &area.cam, &area);
+}
+
+extern "C" int sc_sysl_prm_show_corefw(const char* fmt) {
+    if (fmt == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    int rc = nsp_check_format(fmt);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_corefw(&ph);
+    SYSL_PRM_COREFW_PARAM coreParam;
+    rc = nsp_load_from_memory(&ph, &coreParam);
+    return rc != SYSL_PRM_OK ? rc : nsp_show_corefw(&coreParam, fmt);
+}
+
+extern "C" int sc_sysl_prm_show_camfw(const char* fmt) {
+    if (fmt == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    int rc = nsp_check_format(fmt);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_camfw(&ph);
+    SYSL_PRM_CAMFW_PARAM camParam;
+    rc = nsp_load_from_memory(&ph, &camParam);
+    return rc != SYSL_PRM_OK ? rc : nsp_show_camfw(&camParam, fmt);
+}
+
+extern "C" int sc_sysl_prm_show_corefw_file(const char* filename, const char* fmt) {
+    return showFile(filename, fmt, fourCC_COPA);
+}
+
+extern "C" int sc_sysl_prm_show_camfw_file(const char* filename, const char* fmt) {
+    return showFile(filename, fmt, fourCC_CAPA);
+}
+
+extern "C" int sc_sysl_prm_show_media(const char* fmt) {
+    if (fmt == nullptr) {
+        return SYSL_PRM_E_NULLPTR;
+    }
+    int rc = nsp_check_format(fmt);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    uint32_t code = nsp_detect_sdcard() ? 0 : 1;
+    printLine(fmt, sc_sysl_prm_keystring(SYSL_PRM_PID_MEDIA),
+              sc_sysl_prm_valuestring(SYSL_PRM_PID_MEDIA, code));
+    return SYSL_PRM_OK;
+}

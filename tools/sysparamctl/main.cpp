@@ -1,0 +1,305 @@
+// sysparamctl: the system parameter store on the command line. Every action is one or two calls
+// of the store's public functions, and every failure is reported with the store's own message.
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "sl_prm.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: sysparamctl COMMAND [ARGUMENTS]\n"
+    "  get KEYWORD                                  print KEYWORD=TEXT from shared memory\n"
+    "  show core|cam [FILE] [--format FMT]          print every parameter of an area or a file\n"
+    "  media [--format FMT]                         print the media parameter\n"
+    "  edit core|cam [--file FILE] KEYWORD=VALUE... change parameters of an area or a file\n"
+    "  save core|cam FILE                           copy an area to a new parameter file\n"
+    "  load core|cam FILE                           copy a parameter file into its area\n"
+    "  copy SRC DST                                 copy a parameter file\n"
+    "  kind FILE                                    print corefw, camfw or unknown\n"
+    "FMT takes the keyword and the value text as two %s (default \"%s=%s\\n\");\n"
+    "\\n and \\t in it stand for a newline and a tab.\n";
+
+const char kDefaultFormat[] = "%s=%s\n";
+
+int usageError(const char* why) {
+    fprintf(stderr, "sysparamctl: %s\n%s", why, kUsage);
+    return kExitUsage;
+}
+
+// Reports a failed call; parsed adds the text that the keyword parsing failed on.
+int failure(int rc, bool parsed = false) {
+    const char* message = sc_sysl_prm_strerror(rc);
+    if (message != nullptr) {
+        fprintf(stderr, "sysparamctl: %s", message);
+    } else {
+        fprintf(stderr, "sysparamctl: error 0x%08X", static_cast<unsigned>(rc));
+    }
+    if (parsed) {
+        fprintf(stderr, ": %s", sc_sysl_prm_last_error());
+    }
+    fputc('\n', stderr);
+    return kExitFailure;
+}
+
+int result(int rc) {
+    return rc == SYSL_PRM_OK ? kExitOk : failure(rc);
+}
+
+// Turns the escapes \n, \t and \\ into their characters, in place.
+char* unescape(char* text) {
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (in[0] == '\\' && (in[1] == 'n' || in[1] == 't' || in[1] == '\\')) {
+            ++in;
+            *out++ = *in == 'n' ? '\n' : (*in == 't' ? '\t' : '\\');
+        } else {
+            *out++ = *in;
+        }
+    }
+    *out = '\0';
+    return text;
+}
+
+enum class Area { kNone, kCore, kCam };
+
+Area areaOf(const char* word) {
+    if (strcmp(word, "core") == 0) {
+        return Area::kCore;
+    }
+    if (strcmp(word, "cam") == 0) {
+        return Area::kCam;
+    }
+    return Area::kNone;
+}
+
+// The arguments of one command: its words, and the value options it accepts.
+struct Args {
+    std::vector<char*> words;
+    const char* format = nullptr;
+    const char* file = nullptr;
+    bool help = false;
+};
+
+// Splits argv into words and the options --format (when allowFormat) and --file (when
+// allowFile), as "--opt VALUE" or "--opt=VALUE"; "--" ends the options. Returns null on success,
+// else why the command line is wrong.
+const char* parseArgs(int argc, char** argv, bool allowFormat, bool allowFile, Args* args) {
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        char* arg = argv[i];
+        if (!options || strncmp(arg, "--", 2) != 0) {
+            args->words.push_back(arg);
+            continue;
+        }
+        if (strcmp(arg, "--") == 0) {
+            options = false;
+            continue;
+        }
+        if (strcmp(arg, "--help") == 0) {
+            args->help = true;
+            continue;
+        }
+        const char** target = nullptr;
+        const char* name = arg + 2;
+        size_t nameLen = strcspn(name, "=");
+        if (allowFormat && nameLen == 6 && strncmp(name, "format", 6) == 0) {
+            target = &args->format;
+        } else if (allowFile && nameLen == 4 && strncmp(name, "file", 4) == 0) {
+            target = &args->file;
+        } else {
+            return "unknown option";
+        }
+        if (*target != nullptr) {
+            return "option given twice";
+        }
+        if (name[nameLen] == '=') {
+            *target = name + nameLen + 1;
+        } else if (i + 1 < argc) {
+            *target = argv[++i];
+        } else {
+            return "option needs a value";
+        }
+    }
+    return nullptr;
+}
+
+int cmdGet(const Args& args) {
+    if (args.words.size() != 1) {
+        return usageError("get takes one keyword");
+    }
+    const char* keyword = args.words[0];
+    char none[1] = "";
+    SYSL_PRM_RECORDPAIR pair;
+    int rc = sc_sysl_prm_get_recordpair(keyword, none, &pair);
+    if (rc != SYSL_PRM_OK) {
+        return failure(rc, true);
+    }
+    uint32_t value = 0;
+    rc = sc_sysl_prm_get(pair.pid, &value);
+    if (rc != SYSL_PRM_OK) {
+        return failure(rc);
+    }
+    printf("%s=%s\n", keyword, sc_sysl_prm_get_string(pair.pid, value));
+    return kExitOk;
+}
+
+const char* formatOf(const Args& args) {
+    return args.format != nullptr ? unescape(const_cast<char*>(args.format)) : kDefaultFormat;
+}
+
+int cmdShow(const Args& args) {
+    if (args.words.empty() || args.words.size() > 2) {
+        return usageError("show takes core or cam and at most one file");
+    }
+    Area area = areaOf(args.words[0]);
+    if (area == Area::kNone) {
+        return usageError("show takes core or cam");
+    }
+    const char* fmt = formatOf(args);
+    if (args.words.size() == 2) {
+        const char* file = args.words[1];
+        return result(area == Area::kCore ? sc_sysl_prm_show_corefw_file(file, fmt)
+                                          : sc_sysl_prm_show_camfw_file(file, fmt));
+    }
+    return result(area == Area::kCore ? sc_sysl_prm_show_corefw(fmt) : sc_sysl_prm_show_camfw(fmt));
+}
+
+int cmdMedia(const Args& args) {
+    if (!args.words.empty()) {
+        return usageError("media takes no arguments");
+    }
+    return result(sc_sysl_prm_show_media(formatOf(args)));
+}
+
+int cmdEdit(const Args& args) {
+    if (args.words.size() < 2) {
+        return usageError("edit takes core or cam and at least one KEYWORD=VALUE");
+    }
+    Area area = areaOf(args.words[0]);
+    if (area == Area::kNone) {
+        return usageError("edit takes core or cam");
+    }
+    // Every argument is parsed before anything is touched.
+    std::vector<SYSL_PRM_RECORDPAIR> pairs(args.words.size() - 1);
+    for (size_t i = 1; i < args.words.size(); ++i) {
+        char* key = args.words[i];
+        char* equals = strchr(key, '=');
+        if (equals == nullptr) {
+            return usageError("edit takes KEYWORD=VALUE arguments");
+        }
+        *equals = '\0';
+        int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pairs[i - 1]);
+        if (rc != SYSL_PRM_OK) {
+            return failure(rc, true);
+        }
+    }
+    int count = static_cast<int>(pairs.size());
+    int rc;
+    if (args.file != nullptr) {
+        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw_file(args.file, pairs.data(), count)
+                                 : sc_sysl_prm_edit_camfw_file(args.file, pairs.data(), count);
+    } else {
+        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw(pairs.data(), count)
+                                 : sc_sysl_prm_edit_camfw(pairs.data(), count);
+    }
+    return result(rc);
+}
+
+int cmdSaveLoad(const Args& args, bool save) {
+    if (args.words.size() != 2) {
+        return usageError(save ? "save takes core or cam and a file"
+                               : "load takes core or cam and a file");
+    }
+    Area area = areaOf(args.words[0]);
+    if (area == Area::kNone) {
+        return usageError("the area is core or cam");
+    }
+    const char* file = args.words[1];
+    if (save) {
+        return result(area == Area::kCore ? sc_sysl_prm_copy_corefw_to_file(file)
+                                          : sc_sysl_prm_copy_camfw_to_file(file));
+    }
+    return result(area == Area::kCore ? sc_sysl_prm_copy_corefw_from_file(file)
+                                      : sc_sysl_prm_copy_camfw_from_file(file));
+}
+
+int cmdCopy(const Args& args) {
+    if (args.words.size() != 2) {
+        return usageError("copy takes a source and a destination file");
+    }
+    return result(sc_sysl_prm_copy_file(args.words[0], args.words[1]));
+}
+
+int cmdKind(const Args& args) {
+    if (args.words.size() != 1) {
+        return usageError("kind takes one file");
+    }
+    int kind = sc_sysl_prm_file_format(args.words[0]);
+    puts(kind == 1 ? "corefw" : (kind == 0 ? "camfw" : "unknown"));
+    return kExitOk;
+}
+
+int dispatch(int argc, char** argv) {
+    if (argc < 2) {
+        return usageError("no command");
+    }
+    const char* command = argv[1];
+    if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
+        strcmp(command, "help") == 0) {
+        fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    bool isShow = strcmp(command, "show") == 0;
+    bool isMedia = strcmp(command, "media") == 0;
+    bool isEdit = strcmp(command, "edit") == 0;
+    Args args;
+    const char* bad = parseArgs(argc - 2, argv + 2, isShow || isMedia, isEdit, &args);
+    if (bad != nullptr) {
+        return usageError(bad);
+    }
+    if (args.help) {
+        fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (strcmp(command, "get") == 0) {
+        return cmdGet(args);
+    }
+    if (isShow) {
+        return cmdShow(args);
+    }
+    if (isMedia) {
+        return cmdMedia(args);
+    }
+    if (isEdit) {
+        return cmdEdit(args);
+    }
+    if (strcmp(command, "save") == 0 || strcmp(command, "load") == 0) {
+        return cmdSaveLoad(args, command[0] == 's');
+    }
+    if (strcmp(command, "copy") == 0) {
+        return cmdCopy(args);
+    }
+    if (strcmp(command, "kind") == 0) {
+        return cmdKind(args);
+    }
+    return usageError("unknown command");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = dispatch(argc, argv);
+    // Output that did not reach its reader is a failure too.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "sysparamctl: %s\n", sc_sysl_prm_strerror(SYSL_PRM_E_WRITE));
+        return kExitFailure;
+    }
+    return status;
+}
