@@ -1,0 +1,526 @@
+// Parameter files: save and load, copies, file kind, show and edit, and the safety of a save.
+#include <errno.h>
+#include <regex.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "ParamFixture.h"
+
+// The saves flush their temporary file with fsync; a test can make that flush fail the way a
+// dying medium would. Everything else gets the real call.
+static std::atomic<bool> g_failFsync{false};
+extern "C" int fsync(int fd) {
+    if (g_failFsync.load()) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+namespace sysparamtest {
+namespace {
+
+using ruxatest::exists;
+using ruxatest::readFile;
+using ruxatest::writeFile;
+
+constexpr size_t kHeader = 128;
+constexpr size_t kCamFile = kHeader + 32768;
+constexpr size_t kCoreFile = kHeader + 768;
+
+std::string header(const char* fourcc, uint32_t phyadr, uint32_t size, const char* date = "") {
+    std::string h(kHeader, '\0');
+    memcpy(&h[0], fourcc, 4);
+    memcpy(&h[16], date, strlen(date));
+    memcpy(&h[80], &phyadr, 4);
+    memcpy(&h[84], &size, 4);
+    return h;
+}
+
+std::string lines(const std::string& text, size_t* count) {
+    *count = 0;
+    for (char c : text) {
+        *count += c == '\n';
+    }
+    return text;
+}
+
+std::string lineAt(const std::string& text, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = text.find('\n', start) + 1;
+    }
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+bool isDateStamp(const char* date) {
+    regex_t re;
+    regcomp(&re, "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}$", REG_EXTENDED | REG_NOSUB);
+    bool match = regexec(&re, date, 0, nullptr, 0) == 0;
+    regfree(&re);
+    return match;
+}
+
+// The temporary name a save from this thread uses.
+std::string tempNameOf(const std::string& cameraPath) {
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%04X%08X", static_cast<unsigned>(getpid()),
+             static_cast<unsigned>(syscall(SYS_gettid)));
+    return cameraPath + suffix;
+}
+
+class FileTest : public ParamTest {
+  protected:
+    void SetUp() override {
+        ParamTest::SetUp();
+        fillPattern();
+        pokeByte(kCamOffset + 6, 0x10);
+        memcpy(mVersion, "FW 4.2.1", 8);
+        poke(kCoreOffset + 32, mVersion, sizeof mVersion);
+    }
+    std::string local(const char* cameraPath) const { return root.local(cameraPath); }
+    char mVersion[32] = {0};
+};
+
+TEST_F(FileTest, SavedAreasAreHeaderPlusWholeArea) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    const std::string image = imageBytes();
+    const std::string cam = readFile(local("/cam.prm"));
+    const std::string core = readFile(local("/core.prm"));
+    ASSERT_EQ(cam.size(), kCamFile);
+    ASSERT_EQ(core.size(), kCoreFile);
+    EXPECT_EQ(cam.substr(0, kHeader), header("CAPA", 0x60001000, 32768));  // date left empty
+    EXPECT_EQ(core.substr(0, kHeader), header("COPA", 0x60000000, 768));
+    EXPECT_EQ(cam.substr(kHeader), image.substr(kCamOffset, 32768));
+    EXPECT_EQ(core.substr(kHeader), image.substr(kCoreOffset, 768));
+    struct stat st;
+    ASSERT_EQ(stat(local("/cam.prm").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 4u) << "no temporary file left";
+}
+
+TEST_F(FileTest, LoadingAFileRestoresItsAreaOnly) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    const std::string saved = imageBytes();
+    ruxatest::writeFile(image(), std::string(kImageSize, '\0'));
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_from_file("/cam.prm"), SYSL_PRM_OK);
+    std::string expected(kImageSize, '\0');
+    expected.replace(kCamOffset, 32768, saved.substr(kCamOffset, 32768));
+    EXPECT_EQ(imageBytes(), expected);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_from_file("/core.prm"), SYSL_PRM_OK);
+    expected.replace(kCoreOffset, 768, saved.substr(kCoreOffset, 768));
+    EXPECT_EQ(imageBytes(), expected);
+}
+
+TEST_F(FileTest, FromFileRefusesTheOtherAreasFile) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    const std::string before = imageBytes();
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_from_file("/core.prm"), SYSL_PRM_E_WRONGFILE);
+    EXPECT_EQ(sc_sysl_prm_copy_corefw_from_file("/cam.prm"), SYSL_PRM_E_WRONGFILE);
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_from_file("/missing.prm"), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(imageBytes(), before);
+}
+
+TEST_F(FileTest, FileKindIsTheHeaderCode) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    writeFile(local("/short"), std::string(100, 'C'));
+    writeFile(local("/header-only"), header("COPA", 0, 0));
+    writeFile(local("/other"), header("CAPX", 0x60001000, 32768) + std::string(32768, '\0'));
+    writeFile(local("/truncated-cam"), header("CAPA", 0x60001000, 32768));
+    const struct {
+        const char* path;
+        int kind;
+    } cases[] = {
+        {"/core.prm", 1},    {"/cam.prm", 0}, {"/short", -1},        {"/missing", -1},
+        {"/header-only", 1}, {"/other", -1},  {"/truncated-cam", 0}, {"/", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sc_sysl_prm_file_format(c.path), c.kind) << c.path;
+    }
+    EXPECT_EQ(sc_sysl_prm_file_format(nullptr), -1);
+}
+
+// Files that are not what their header says are refused by every loader, and never read past
+// the buffers (the sanitizer build watches that).
+TEST_F(FileTest, MalformedFilesAreWrongFiles) {
+    const std::string camPayload(32768, '\x33');
+    const std::string corePayload(768, '\x44');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"empty", ""},
+        {"short header", header("CAPA", 0x60001000, 32768).substr(0, 127)},
+        {"header only", header("CAPA", 0x60001000, 32768)},
+        {"short payload", header("CAPA", 0x60001000, 32768) + camPayload.substr(1)},
+        {"short core payload", header("COPA", 0x60000000, 768) + corePayload.substr(0, 767)},
+        {"trailing bytes", header("CAPA", 0x60001000, 32768) + camPayload + "x"},
+        {"trailing core bytes", header("COPA", 0x60000000, 768) + corePayload + camPayload},
+        {"unknown code", header("CAPX", 0x60001000, 32768) + camPayload},
+        {"lower-case code", header("capa", 0x60001000, 32768) + camPayload},
+        {"core code, camera size", header("COPA", 0x60000000, 32768) + camPayload},
+        {"camera code, core size", header("CAPA", 0x60001000, 768) + corePayload},
+        {"oversized size", header("CAPA", 0x60001000, 0x10000) + camPayload + camPayload},
+        {"huge size", header("COPA", 0x60000000, 0xFFFFFFFF) + camPayload},
+    };
+    const std::string before = imageBytes();
+    const SYSL_PRM_RECORDPAIR pair = {SYSL_PRM_PID_BOOTTYPE, 2};
+    for (const auto& f : files) {
+        writeFile(local("/bad.prm"), f.bytes);
+        Capture out(1);
+        EXPECT_EQ(sc_sysl_prm_copy_file("/bad.prm", "/copy.prm"), SYSL_PRM_E_WRONGFILE) << f.name;
+        EXPECT_EQ(sc_sysl_prm_copy_camfw_from_file("/bad.prm"), SYSL_PRM_E_WRONGFILE) << f.name;
+        EXPECT_EQ(sc_sysl_prm_copy_corefw_from_file("/bad.prm"), SYSL_PRM_E_WRONGFILE) << f.name;
+        EXPECT_EQ(sc_sysl_prm_show_camfw_file("/bad.prm", "%s=%s\n"), SYSL_PRM_E_WRONGFILE)
+            << f.name;
+        EXPECT_EQ(sc_sysl_prm_show_corefw_file("/bad.prm", "%s=%s\n"), SYSL_PRM_E_WRONGFILE)
+            << f.name;
+        EXPECT_EQ(sc_sysl_prm_edit_corefw_file("/bad.prm", &pair, 1), SYSL_PRM_E_WRONGFILE)
+            << f.name;
+        EXPECT_EQ(out.text(), "") << f.name;
+        EXPECT_FALSE(exists(local("/copy.prm"))) << f.name;
+        EXPECT_EQ(readFile(local("/bad.prm")), f.bytes) << f.name;
+    }
+    EXPECT_EQ(imageBytes(), before);
+}
+
+TEST_F(FileTest, ShowCameraAreaThroughAFormat) {
+    Capture out(1);
+    ASSERT_EQ(sc_sysl_prm_show_camfw("%s=%s\n"), SYSL_PRM_OK);
+    size_t count = 0;
+    std::string text = lines(out.text(), &count);
+    EXPECT_EQ(count, 26u);
+    EXPECT_EQ(lineAt(text, 0).rfind("CAM_MODE=0x000000", 0), 0u) << text;
+    EXPECT_EQ(lineAt(text, 6), "VIDEO_FRAME=59.94fps");
+    EXPECT_EQ(lineAt(text, 25).rfind("POSTCAP_C=0x000000", 0), 0u);
+}
+
+TEST_F(FileTest, ShowCoreAreaPrintsTheVersionText) {
+    Capture out(1);
+    ASSERT_EQ(sc_sysl_prm_show_corefw("[%s] %s\n"), SYSL_PRM_OK);
+    size_t count = 0;
+    std::string text = lines(out.text(), &count);
+    EXPECT_EQ(count, 102u);
+    EXPECT_EQ(lineAt(text, 4), "[VERSION] FW 4.2.1");
+    EXPECT_EQ(lineAt(text, 101).rfind("[CPU3_BOOT_TIMEOUT] 0x", 0), 0u);
+}
+
+TEST_F(FileTest, AVersionFillingItsFieldIsCutAt32Bytes) {
+    poke(kCoreOffset + 32, "0123456789abcdef0123456789ABCDEF", 32);
+    Capture out(1);
+    ASSERT_EQ(sc_sysl_prm_show_corefw("%s=%s\n"), SYSL_PRM_OK);
+    EXPECT_EQ(lineAt(out.text(), 4), "VERSION=0123456789abcdef0123456789ABCDEF");
+}
+
+TEST_F(FileTest, FormatsAreCheckedBeforeAnythingIsPrinted) {
+    const struct {
+        const char* fmt;
+        int rc;
+    } cases[] = {
+        {"%s=%s\n", SYSL_PRM_OK},          {"%s", SYSL_PRM_OK},
+        {"plain\n", SYSL_PRM_OK},          {"%s=%s%%\n", SYSL_PRM_OK},
+        {"%s %s %%%%", SYSL_PRM_OK},       {"%s=%d\n", SYSL_PRM_E_FORMAT},
+        {"%s=%s=%s\n", SYSL_PRM_E_FORMAT}, {"%s=%s%", SYSL_PRM_E_FORMAT},
+        {"%5s\n", SYSL_PRM_E_FORMAT},      {"%n", SYSL_PRM_E_FORMAT},
+        {"%%%", SYSL_PRM_E_FORMAT},
+    };
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    for (const auto& c : cases) {
+        EXPECT_EQ(nsp_check_format(c.fmt), c.rc) << c.fmt;
+        const std::function<int()> shows[] = {
+            [&] { return sc_sysl_prm_show_camfw(c.fmt); },
+            [&] { return sc_sysl_prm_show_corefw(c.fmt); },
+            [&] { return sc_sysl_prm_show_camfw_file("/cam.prm", c.fmt); },
+            [&] { return sc_sysl_prm_show_media(c.fmt); },
+        };
+        for (const auto& show : shows) {
+            Capture out(1);
+            EXPECT_EQ(show(), c.rc) << c.fmt;
+            if (c.rc != SYSL_PRM_OK) {
+                EXPECT_EQ(out.text(), "") << c.fmt;
+            }
+        }
+    }
+    Capture out(1);
+    ASSERT_EQ(sc_sysl_prm_show_camfw("%s=%s%%\n"), SYSL_PRM_OK);
+    EXPECT_EQ(lineAt(out.text(), 6), "VIDEO_FRAME=59.94fps%");
+}
+
+TEST_F(FileTest, ShowFileNeedsItsOwnKind) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    {
+        Capture out(1);
+        EXPECT_EQ(sc_sysl_prm_show_camfw_file("/core.prm", "%s=%s\n"), SYSL_PRM_E_WRONGFILE);
+        EXPECT_EQ(sc_sysl_prm_show_corefw_file("/cam.prm", "%s=%s\n"), SYSL_PRM_E_WRONGFILE);
+        EXPECT_EQ(sc_sysl_prm_show_corefw_file("/missing", "%s=%s\n"), SYSL_PRM_E_OPEN);
+        EXPECT_EQ(out.text(), "");
+    }
+    // A file shows what was saved, whatever shared memory holds now.
+    pokeByte(kCamOffset + 6, 0x01);
+    Capture out(1);
+    EXPECT_EQ(sc_sysl_prm_show_camfw_file("/cam.prm", "%s=%s\n"), SYSL_PRM_OK);
+    EXPECT_EQ(lineAt(out.text(), 6), "VIDEO_FRAME=59.94fps");
+}
+
+TEST_F(FileTest, ShowMediaNamesTheBootMedium) {
+    {
+        Capture out(1);
+        EXPECT_EQ(sc_sysl_prm_show_media("%s=%s\n"), SYSL_PRM_OK);
+        EXPECT_EQ(out.text(), "MEDIA=NAND\n");
+    }
+    writeFile(local("/sys/class/block/mmcblk0"), "");
+    Capture out(1);
+    EXPECT_EQ(sc_sysl_prm_show_media("%s: %s\n"), SYSL_PRM_OK);
+    EXPECT_EQ(out.text(), "MEDIA: SD-CARD\n");
+}
+
+TEST_F(FileTest, CoreFileEditIsAllOrNothing) {
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    const std::string before = readFile(local("/core.prm"));
+    const SYSL_PRM_RECORDPAIR failing[] = {{SYSL_PRM_PID_BOOTTYPE, 2}, {SYSL_PRM_PID_VERSION, 0}};
+    EXPECT_EQ(sc_sysl_prm_edit_corefw_file("/core.prm", failing, 2), SYSL_PRM_E_READONLY);
+    EXPECT_EQ(readFile(local("/core.prm")), before);
+
+    const SYSL_PRM_RECORDPAIR good[] = {{SYSL_PRM_PID_BOOTTYPE, 2}};
+    EXPECT_EQ(sc_sysl_prm_edit_corefw_file("/core.prm", good, 1), SYSL_PRM_OK);
+    const std::string after = readFile(local("/core.prm"));
+    ASSERT_EQ(after.size(), kCoreFile);
+    EXPECT_TRUE(isDateStamp(after.c_str() + 16)) << after.c_str() + 16;
+    EXPECT_EQ(after.substr(16 + 16, 16), std::string(16, '\0'));
+    std::string expected = before;
+    expected.replace(16, 32, after.substr(16, 32));
+    memcpy(&expected[kHeader], "\x02\x00\x00\x00", 4);
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(FileTest, CameraFileEditRefusesIdsOfOtherAreas) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    const std::string before = readFile(local("/cam.prm"));
+    const SYSL_PRM_RECORDPAIR pairs[] = {{SYSL_PRM_PID_VIDEO_FRAME, 1}, {SYSL_PRM_PID_BOOTTYPE, 2}};
+    EXPECT_EQ(sc_sysl_prm_edit_camfw_file("/cam.prm", pairs, 2), SYSL_PRM_E_NOTFOUND);
+    EXPECT_EQ(sc_sysl_prm_edit_camfw_file("/core.prm", pairs, 1), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(readFile(local("/cam.prm")), before);
+    EXPECT_EQ(sc_sysl_prm_edit_camfw_file("/cam.prm", pairs, 1), SYSL_PRM_OK);
+    const std::string after = readFile(local("/cam.prm"));
+    EXPECT_EQ(after[kHeader + 6], 1);
+    EXPECT_TRUE(isDateStamp(after.c_str() + 16));
+}
+
+TEST_F(FileTest, EditWithoutPairsRewritesWithANewDate) {
+    writeFile(local("/cam.prm"),
+              header("CAPA", 0x60001000, 32768, "2001/01/01 00:00") + std::string(32768, '\x5A'));
+    const SYSL_PRM_RECORDPAIR none[1] = {{SYSL_PRM_PID_CAM_MODE, 1}};
+    EXPECT_EQ(sc_sysl_prm_edit_camfw_file("/cam.prm", none, 0), SYSL_PRM_OK);
+    const std::string after = readFile(local("/cam.prm"));
+    EXPECT_NE(std::string(after.c_str() + 16), "2001/01/01 00:00");
+    EXPECT_TRUE(isDateStamp(after.c_str() + 16));
+    EXPECT_EQ(after.substr(kHeader), std::string(32768, '\x5A'));
+}
+
+TEST_F(FileTest, CopyingAFileKeepsItsHeaderAndDate) {
+    const std::string file =
+        header("COPA", 0x60000000, 768, "2013/05/01 09:30") + std::string(768, '\x21');
+    writeFile(local("/a.prm"), file);
+    EXPECT_EQ(sc_sysl_prm_copy_file("/a.prm", "/b.prm"), SYSL_PRM_OK);
+    EXPECT_EQ(readFile(local("/b.prm")), file);
+    EXPECT_EQ(sc_sysl_prm_copy_file("/missing", "/c.prm"), SYSL_PRM_E_OPEN);
+    EXPECT_FALSE(exists(local("/c.prm")));
+}
+
+TEST_F(FileTest, NullArgumentsAreRefused) {
+    const SYSL_PRM_RECORDPAIR pair = {SYSL_PRM_PID_BOOTTYPE, 1};
+    const std::function<int()> calls[] = {
+        [] { return sc_sysl_prm_copy_corefw_to_file(nullptr); },
+        [] { return sc_sysl_prm_copy_camfw_to_file(nullptr); },
+        [] { return sc_sysl_prm_copy_corefw_from_file(nullptr); },
+        [] { return sc_sysl_prm_copy_camfw_from_file(nullptr); },
+        [] { return sc_sysl_prm_copy_file(nullptr, "/x"); },
+        [] { return sc_sysl_prm_copy_file("/x", nullptr); },
+        [&] { return sc_sysl_prm_edit_corefw_file(nullptr, &pair, 1); },
+        [] { return sc_sysl_prm_edit_camfw_file("/x", nullptr, 1); },
+        [] { return sc_sysl_prm_show_corefw(nullptr); },
+        [] { return sc_sysl_prm_show_camfw(nullptr); },
+        [] { return sc_sysl_prm_show_corefw_file(nullptr, "%s"); },
+        [] { return sc_sysl_prm_show_camfw_file("/x", nullptr); },
+        [] { return sc_sysl_prm_show_media(nullptr); },
+    };
+    for (const auto& call : calls) {
+        EXPECT_EQ(call(), SYSL_PRM_E_NULLPTR);
+    }
+}
+
+TEST_F(FileTest, OverlongFileNamesAreRefusedByEverySave) {
+    const std::string name = "/" + std::string(4083, 'n');  // 4084 characters
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file(name.c_str()), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(sc_sysl_prm_copy_corefw_to_file(name.c_str()), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(sc_sysl_prm_copy_file("/cam.prm", name.c_str()), SYSL_PRM_E_OPEN);
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_corefw(&ph);
+    char payload[768] = {0};
+    EXPECT_EQ(nsp_save_to_file(name.c_str(), &ph, payload), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(nsp_save_to_file(name.substr(0, 4083).c_str(), &ph, payload), SYSL_PRM_E_OPEN)
+        << "too long for the file system";
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 3u);
+}
+
+// --- Safety of a save ---
+
+TEST_F(FileTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+    const std::string victim = local("/victim");
+    writeFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), local(tempNameOf("/out.prm").c_str()).c_str()), 0);
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(exists(local("/out.prm")));
+}
+
+TEST_F(FileTest, ASecondNameOfAnotherFileAtTheTemporaryNameIsNotWritten) {
+    const std::string victim = local("/victim");
+    writeFile(victim, "precious");
+    ASSERT_EQ(link(victim.c_str(), local(tempNameOf("/out.prm").c_str()).c_str()), 0);
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(exists(local("/out.prm")));
+}
+
+TEST_F(FileTest, AFifoAtTheTemporaryNameIsRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(local(tempNameOf("/out.prm").c_str()).c_str(), 0600), 0);
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
+    EXPECT_FALSE(exists(local("/out.prm")));
+}
+
+TEST_F(FileTest, AStaleTemporaryFileIsTruncatedAndReused) {
+    const std::string temp = local(tempNameOf("/out.prm").c_str());
+    writeFile(temp, std::string(100000, 'z'));
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_OK);
+    EXPECT_EQ(readFile(local("/out.prm")).size(), kCamFile);
+    EXPECT_FALSE(exists(temp));
+}
+
+TEST_F(FileTest, AFailedFlushIsAFailedSave) {
+    writeFile(local("/out.prm"), "old");
+    g_failFsync = true;
+    int rc = sc_sysl_prm_copy_corefw_to_file("/out.prm");
+    g_failFsync = false;
+    EXPECT_EQ(rc, SYSL_PRM_E_WRITE);
+    EXPECT_EQ(readFile(local("/out.prm")), "old");
+}
+
+TEST_F(FileTest, AShortWriteLeavesTheTargetAndTheTemporaryFile) {
+    writeFile(local("/out.prm"), "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(sc_sysl_prm_copy_camfw_to_file("/out.prm") == SYSL_PRM_E_WRITE ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(local("/out.prm")), "old");
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%04X%08X", static_cast<unsigned>(child),
+             static_cast<unsigned>(child));
+    EXPECT_EQ(readFile(local("/out.prm") + suffix).size(), 1000u);
+}
+
+TEST_F(FileTest, AFailedRenameLeavesTheCompleteTemporaryFile) {
+    ruxatest::makeDirs(local("/out.prm/keep/"));  // a non-empty directory cannot be replaced
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_WRITE);
+    const std::string temp = readFile(local(tempNameOf("/out.prm").c_str()));
+    EXPECT_EQ(temp.size(), kCamFile);
+    EXPECT_EQ(temp.substr(0, 4), "CAPA");
+}
+
+TEST_F(FileTest, AMissingFolderIsAnOpenError) {
+    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/no/such/dir/out.prm"), SYSL_PRM_E_OPEN);
+}
+
+// Several processes saving one file at once, and readers loading it meanwhile: every reader and
+// the final file see one complete version.
+TEST_F(FileTest, ConcurrentSavesLeaveOneCompleteVersion) {
+    constexpr int kWriters = 4;
+    constexpr int kSaves = 40;
+    SYSL_PRM_HEADER ph;
+    nsp_init_file_header_camfw(&ph);
+    {
+        std::vector<unsigned char> first(32768, 0xEE);
+        ASSERT_EQ(nsp_save_to_file("/shared.prm", &ph, first.data()), SYSL_PRM_OK);
+    }
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<unsigned char> payload(32768, static_cast<unsigned char>(w + 1));
+            int failures = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                failures += nsp_save_to_file("/shared.prm", &ph, payload.data()) != SYSL_PRM_OK;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int bad = 0;
+        std::vector<unsigned char> payload(32768);
+        for (int i = 0; i < 200; ++i) {
+            SYSL_PRM_HEADER got;
+            if (nsp_load_from_file("/shared.prm", &got, payload.data()) != SYSL_PRM_OK) {
+                ++bad;
+                continue;
+            }
+            for (unsigned char b : payload) {
+                if (b != payload[0]) {
+                    ++bad;
+                    break;
+                }
+            }
+        }
+        _exit(bad == 0 ? 0 : 1);
+    }
+    children.push_back(reader);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << child;
+    }
+    const std::string file = readFile(local("/shared.prm"));
+    ASSERT_EQ(file.size(), kCamFile);
+    const char version = file[kHeader];
+    EXPECT_GE(version, 1);
+    EXPECT_LE(version, kWriters);
+    EXPECT_EQ(file.substr(kHeader), std::string(32768, version));
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 3u) << "temporary files left";
+}
+
+TEST(FileDeathTest, SavingAHeaderOfNoKindStopsTheProcess) {
+    SYSL_PRM_HEADER ph;
+    memset(&ph, 0, sizeof ph);
+    memcpy(ph.fourcc, "XXXX", 4);
+    char payload[16] = {0};
+    EXPECT_DEATH(nsp_save_to_file("/never.prm", &ph, payload), "size != 0");
+}
+
+}  // namespace
+}  // namespace sysparamtest
