@@ -57,14 +57,18 @@ bool validRow(const CmdlineOpt& row) {
     return o[1] == '\0' || (o[1] == ':' && (o[2] == '\0' || (o[2] == ':' && o[3] == '\0')));
 }
 
-int findRow(const CmdlineOpt* opts, int rows, char letter) {
-    for (int i = 0; i < rows; ++i) {
-        if (letterOf(opts[i]) == letter) {
-            return i;
-        }
+// The table row of each option letter.
+class LetterIndex {
+  public:
+    LetterIndex() { memset(mRow, 0xff, sizeof mRow); }
+    int find(char letter) const { return mRow[static_cast<unsigned char>(letter)]; }
+    void add(char letter, int row) {
+        mRow[static_cast<unsigned char>(letter)] = static_cast<int16_t>(row);
     }
-    return -1;
-}
+
+  private:
+    int16_t mRow[256];  // -1: no such option
+};
 
 // Reads an optional sign and decimal digits at *p, leaving *p after them.
 bool readNumber(const char** p, int64_t* value) {
@@ -192,10 +196,10 @@ bool takeValue(const char* prog, const CmdlineOpt& row, const char* arg) {
     return false;
 }
 
-bool dependenciesPlaced(const CmdlineOpt* opts, int rows, int row,
+bool dependenciesPlaced(const CmdlineOpt* opts, const LetterIndex& index, int row,
                         const std::vector<bool>& placed) {
     for (const char* d = opts[row].depOpts; d != nullptr && *d != '\0'; ++d) {
-        int needed = findRow(opts, rows, *d);
+        int needed = index.find(*d);
         if (needed < 0 || !placed[needed]) {
             return false;
         }
@@ -208,26 +212,27 @@ bool hasDependencies(const CmdlineOpt& row) {
 }
 
 // Places a row, then every given row that waited for it (in command-line order).
-void place(const CmdlineOpt* opts, int rows, const std::vector<int>& given, int row,
+void place(const CmdlineOpt* opts, const LetterIndex& index, const std::vector<int>& given, int row,
            std::vector<bool>* placed, std::vector<int>* order) {
     order->push_back(row);
     (*placed)[row] = true;
     for (int next : given) {
         if (!(*placed)[next] && hasDependencies(opts[next]) &&
-            dependenciesPlaced(opts, rows, next, *placed)) {
-            place(opts, rows, given, next, placed, order);
+            dependenciesPlaced(opts, index, next, *placed)) {
+            place(opts, index, given, next, placed, order);
         }
     }
 }
 
 // Command-line order, except that an option needing others comes right after the last of them.
-std::vector<int> runOrder(const CmdlineOpt* opts, int rows, const std::vector<int>& given) {
+std::vector<int> runOrder(const CmdlineOpt* opts, int rows, const LetterIndex& index,
+                          const std::vector<int>& given) {
     std::vector<bool> placed(static_cast<size_t>(rows), false);
     std::vector<int> order;
     for (int row : given) {
         if (!placed[row] &&
-            (!hasDependencies(opts[row]) || dependenciesPlaced(opts, rows, row, placed))) {
-            place(opts, rows, given, row, &placed, &order);
+            (!hasDependencies(opts[row]) || dependenciesPlaced(opts, index, row, placed))) {
+            place(opts, index, given, row, &placed, &order);
         }
     }
     for (int row : given) {  // options that need each other: as given
@@ -251,15 +256,17 @@ void resetGetopt() {
 int32_t parse(int32_t argc, char** argv, CmdlineOpt* opts, CmdlineParseResult** result,
               const char* prog) {
     int rows = 0;
+    LetterIndex index;
     while (opts[rows].opt != nullptr) {
-        if (!validRow(opts[rows]) || findRow(opts, rows, letterOf(opts[rows])) >= 0) {
+        if (!validRow(opts[rows]) || index.find(letterOf(opts[rows])) >= 0) {
             refuse(prog, "bad option table entry \"%s\"", opts[rows].opt);
             return kRefused;
         }
+        index.add(letterOf(opts[rows]), rows);
         ++rows;
     }
     if (argc < 2) {
-        int help = findRow(opts, rows, 'h');
+        int help = index.find('h');
         if (help >= 0 && !takesArgument(opts[help])) {
             refuse(prog, "no option given; %s -h lists them", prog);
         } else {
@@ -293,7 +300,7 @@ int32_t parse(int32_t argc, char** argv, CmdlineOpt* opts, CmdlineParseResult** 
             refuse(prog, "-%c needs a value", optopt);
             return kRefused;
         }
-        int row = findRow(opts, rows, static_cast<char>(c));
+        int row = index.find(static_cast<char>(c));
         if (row < 0) {
             refuse(prog, "unknown option -%c", c);
             return kRefused;
@@ -330,7 +337,7 @@ int32_t parse(int32_t argc, char** argv, CmdlineOpt* opts, CmdlineParseResult** 
     }
     for (int row : given) {
         for (const char* d = opts[row].depOpts; d != nullptr && *d != '\0'; ++d) {
-            int needed = findRow(opts, rows, *d);
+            int needed = index.find(*d);
             bool present = false;
             for (int g : given) {
                 present = present || g == needed;
@@ -342,7 +349,7 @@ int32_t parse(int32_t argc, char** argv, CmdlineOpt* opts, CmdlineParseResult** 
         }
     }
 
-    std::vector<int> order = runOrder(opts, rows, given);
+    std::vector<int> order = runOrder(opts, rows, index, given);
     CmdlineParseResult* parsed =
         static_cast<CmdlineParseResult*>(calloc(1, sizeof(CmdlineParseResult)));
     if (parsed == nullptr) {

@@ -229,6 +229,25 @@ retval_t store(Preference* pref, const char* call, const char* key, const char* 
     return change(pref, key, value, false);
 }
 
+// Decimal text of a number; every store call names its store this way for injected failures.
+void formatDecimal(int32_t value, char (&text)[12]) {
+    char digits[12];
+    int n = 0;
+    int64_t v = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    int pos = 0;
+    if (value < 0) {
+        text[pos++] = '-';
+    }
+    while (n > 0) {
+        text[pos++] = digits[--n];
+    }
+    text[pos] = '\0';
+}
+
 Preference* create(int32_t id, bool faultsApply) {
     if (id != PREFERENCE_ID_GLOBAL && settingStore(id) == nullptr) {
         return nullptr;
@@ -239,7 +258,7 @@ Preference* create(int32_t id, bool faultsApply) {
     }
     pref->id = id;
     pref->faultsApply = faultsApply;
-    snprintf(pref->selector, sizeof pref->selector, "%d", static_cast<int>(id));
+    formatDecimal(id, pref->selector);
     return pref;
 }
 
@@ -247,7 +266,7 @@ Preference* create(int32_t id, bool faultsApply) {
 
 extern "C" Preference* Preference_Create(int32_t id) {
     char selector[12];
-    snprintf(selector, sizeof selector, "%d", static_cast<int>(id));
+    formatDecimal(id, selector);
     retval_t code = 0;
     if (injectedFailure("Preference_Create", selector, nullptr, &code)) {
         return nullptr;
@@ -300,8 +319,8 @@ extern "C" retval_t Preference_SetString(Preference* pref, const char* key, cons
 }
 
 extern "C" retval_t Preference_SetInt(Preference* pref, const char* key, int32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    char text[12];
+    formatDecimal(value, text);
     return store(pref, "Preference_SetInt", key, text);
 }
 
