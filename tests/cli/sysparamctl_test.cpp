@@ -1,0 +1,284 @@
+// sysparamctl as a user meets it: outputs, exit statuses, the parameter memory and files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TempRoot.h"
+
+using ruxatest::readFile;
+using ruxatest::run;
+using ruxatest::RunResult;
+using ruxatest::TempRoot;
+using ruxatest::writeFile;
+
+namespace {
+
+constexpr size_t kCamOffset = 0x1000;
+constexpr size_t kImageSize = 0x9000;
+
+class SysparamctlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ruxatest::makeDirs(mRoot.local("/sys/class/block/"));
+        std::string memory(kImageSize, '\0');
+        memory[kCamOffset + 6] = 16;  // 59.94 frames per second
+        memory[0] = 1;                // BOOTTYPE NORMAL|MBXNOTIFY
+        memcpy(&memory[32], "FW 1.0", 6);
+        writeFile(image(), memory);
+    }
+
+    RunResult ctl(std::vector<std::string> args) {
+        args.insert(args.begin(), "sysparamctl");
+        return run(args);
+    }
+    std::string image() const { return mRoot.local("/dev/arm9_map_shared"); }
+    std::string memory() const { return readFile(image()); }
+
+    TempRoot mRoot;
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST_F(SysparamctlTest, GetPrintsKeywordAndText) {
+    const struct {
+        const char* keyword;
+        const char* out;
+    } cases[] = {
+        {"VIDEO_FRAME", "VIDEO_FRAME=59.94fps\n"},
+        {"BOOTTYPE", "BOOTTYPE=NORMAL|MBXNOTIFY\n"},
+        {"LOG_ADR", "LOG_ADR=0x00000000\n"},
+        {"CAM_SSP", "CAM_SSP=MSPIF\n"},
+        {"MEDIA", "MEDIA=NAND\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = ctl({"get", c.keyword});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(SysparamctlTest, FrameRateSetBySimulatorIsRead) {
+    ASSERT_EQ(run({"ruxa-sim", "init"}).status, 0);
+    RunResult fps = run({"ruxa-sim", "fps", "16"});
+    ASSERT_EQ(fps.status, 0) << fps.err;
+    RunResult r = ctl({"get", "VIDEO_FRAME"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "VIDEO_FRAME=59.94fps\n");
+    ASSERT_EQ(run({"ruxa-sim", "fps", "0x20"}).status, 0);
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=50fps\n");
+}
+
+TEST_F(SysparamctlTest, GetFailuresUseTheLibraryMessages) {
+    RunResult r = ctl({"get", "VIDEO_FRAMES"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sysparamctl: unknown keyword: VIDEO_FRAMES\n");
+    r = ctl({"get", "VERSION"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sysparamctl: record not found\n");
+}
+
+TEST_F(SysparamctlTest, ShowCameraAreaPrints26Lines) {
+    RunResult r = ctl({"show", "cam"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 26u) << r.out;
+    EXPECT_EQ(lines[0], "CAM_MODE=0x00000000");
+    EXPECT_EQ(lines[6], "VIDEO_FRAME=59.94fps");
+    EXPECT_EQ(lines[25], "POSTCAP_C=0x00000000");
+}
+
+TEST_F(SysparamctlTest, ShowCoreAreaWithAFormat) {
+    RunResult r = ctl({"show", "core", "--format", "%s\\t%s\\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines[0], "BOOTTYPE\tNORMAL|MBXNOTIFY");
+    EXPECT_EQ(lines[4], "VERSION\tFW 1.0");
+    EXPECT_EQ(lines[101], "CPU3_BOOT_TIMEOUT\t0x00000000");
+
+    r = ctl({"show", "core", "--format=%s=%d\\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sysparamctl: invalid format string\n");
+}
+
+TEST_F(SysparamctlTest, MediaFollowsTheSdCard) {
+    EXPECT_EQ(ctl({"media"}).out, "MEDIA=NAND\n");
+    writeFile(mRoot.local("/sys/class/block/mmcblk0"), "");
+    RunResult r = ctl({"media", "--format", "boot from %s\\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "boot from MEDIA\n");
+    EXPECT_EQ(ctl({"media"}).out, "MEDIA=SD-CARD\n");
+}
+
+TEST_F(SysparamctlTest, EditWithAReadOnlyRecordChangesNothing) {
+    const std::string before = memory();
+    RunResult r = ctl({"edit", "core", "BOOTTYPE=2", "VERSION=0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sysparamctl: read only record\n");
+    EXPECT_EQ(memory(), before);
+}
+
+TEST_F(SysparamctlTest, EditChangesSharedMemory) {
+    RunResult r = ctl({"edit", "cam", "VIDEO_FRAME=25fps", "SSP_TIMER=0x1234"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string after = memory();
+    EXPECT_EQ(after[kCamOffset + 6], 33);
+    EXPECT_EQ(after.substr(kCamOffset + 18, 2), "\x34\x12");
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=25fps\n");
+    r = ctl({"edit", "core", "CAM_SIOBUSY=GPIOB_BIT3", "CAM_SSP=SPH|TISF"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ctl({"get", "CAM_SIOBUSY"}).out, "CAM_SIOBUSY=GPIOB_BIT3\n");
+    EXPECT_EQ(ctl({"get", "CAM_SSP"}).out, "CAM_SSP=SPH|TISF\n");
+}
+
+// Every argument is parsed before anything is written.
+TEST_F(SysparamctlTest, BadEditArgumentsChangeNothing) {
+    const std::string before = memory();
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"edit", "cam", "VIDEO_FRAME=1", "NO_SUCH=1"}, "sysparamctl: unknown keyword: NO_SUCH\n"},
+        {{"edit", "cam", "VIDEO_FRAME=31fps"}, "sysparamctl: unknown keyword: 31fps\n"},
+        {{"edit", "cam", "VIDEO_FRAME=-1"}, "sysparamctl: unknown keyword: -1\n"},
+        {{"edit", "core", "LOG_ADR=4294967296"}, "sysparamctl: unknown keyword: 4294967296\n"},
+        {{"edit", "core", "CAM_SSP=TISF|NMF"}, "sysparamctl: exclusive keywords: TISF|NMF\n"},
+        {{"edit", "cam", "BOOTTYPE=2"}, "sysparamctl: record not found\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        RunResult r = ctl(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(memory(), before) << args.back();
+    }
+}
+
+TEST_F(SysparamctlTest, SaveMakesAParameterFile) {
+    RunResult r = ctl({"save", "cam", "/F"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string file = readFile(mRoot.local("/F"));
+    ASSERT_EQ(file.size(), 32896u);
+    EXPECT_EQ(file.substr(0, 4), "CAPA");
+    EXPECT_EQ(file.substr(128), memory().substr(kCamOffset, 32768));
+    EXPECT_EQ(ctl({"save", "core", "/G"}).status, 0);
+    EXPECT_EQ(readFile(mRoot.local("/G")).size(), 896u);
+}
+
+TEST_F(SysparamctlTest, KindNamesTheFile) {
+    ASSERT_EQ(ctl({"save", "core", "/core.prm"}).status, 0);
+    ASSERT_EQ(ctl({"save", "cam", "/cam.prm"}).status, 0);
+    writeFile(mRoot.local("/other"), std::string(200, 'x'));
+    const struct {
+        const char* file;
+        const char* out;
+    } cases[] = {
+        {"/core.prm", "corefw\n"},
+        {"/cam.prm", "camfw\n"},
+        {"/other", "unknown\n"},
+        {"/missing", "unknown\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = ctl({"kind", c.file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.file;
+    }
+}
+
+TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
+    ASSERT_EQ(ctl({"save", "cam", "/a.prm"}).status, 0);
+    RunResult r = ctl({"edit", "cam", "--file", "/a.prm", "VIDEO_FRAME=50fps"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(ctl({"copy", "/a.prm", "/b.prm"}).status, 0);
+    EXPECT_EQ(readFile(mRoot.local("/b.prm")), readFile(mRoot.local("/a.prm")));
+    r = ctl({"show", "cam", "/b.prm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out).at(6), "VIDEO_FRAME=50fps");
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=59.94fps\n") << "memory untouched";
+    ASSERT_EQ(ctl({"load", "cam", "/b.prm"}).status, 0);
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=50fps\n");
+
+    r = ctl({"load", "core", "/b.prm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sysparamctl: wrong file\n");
+    r = ctl({"show", "core", "/missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sysparamctl: open file error\n");
+}
+
+TEST_F(SysparamctlTest, WithoutTheMapDeviceReadsAndEditsFail) {
+    ASSERT_EQ(unlink(image().c_str()), 0);
+    const std::string openError =
+        std::string("arm9_map_shared device file open error\n: ") + strerror(ENOENT) + "\n";
+    const std::vector<std::string> commands[] = {
+        {"get", "VIDEO_FRAME"}, {"get", "BOOTTYPE"},         {"show", "cam"},
+        {"show", "core"},       {"edit", "cam", "WDMODE=1"}, {"save", "core", "/F"},
+    };
+    for (const auto& command : commands) {
+        RunResult r = ctl(command);
+        EXPECT_EQ(r.status, 1) << command[0];
+        EXPECT_EQ(r.out, "") << command[0];
+        EXPECT_EQ(r.err, openError + "sysparamctl: shared memory error\n") << command[0];
+    }
+    EXPECT_FALSE(ruxatest::exists(mRoot.local("/F")));
+}
+
+TEST_F(SysparamctlTest, UsageErrorsExitWith2) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"frobnicate"},
+        {"get"},
+        {"get", "A", "B"},
+        {"show"},
+        {"show", "both"},
+        {"show", "cam", "--format"},
+        {"show", "cam", "--bogus"},
+        {"edit", "cam"},
+        {"edit", "cam", "VIDEO_FRAME"},
+        {"save", "cam"},
+        {"copy", "/a"},
+        {"kind"},
+        {"get", "VIDEO_FRAME", "--format", "%s"},
+    };
+    for (const auto& args : cases) {
+        RunResult r = ctl(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: sysparamctl"), std::string::npos);
+    }
+    RunResult help = ctl({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: sysparamctl", 0), 0u);
+}
+
+TEST_F(SysparamctlTest, OutputThatCannotBeWrittenIsAFailure) {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    close(full);
+    RunResult r =
+        run({"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/sysparamctl show cam >/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sysparamctl: file write error\n");
+}
+
+}  // namespace
