@@ -1,4 +1,4 @@
-// Host stand-in of the platform log: one line a entry in the simulator's log file.
+// Host stand-in of the platform log: one line an entry in the simulator's log file.
 #include "Log.h"
 
 #include <errno.h>
