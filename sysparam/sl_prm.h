@@ -14,9 +14,17 @@
 extern "C" {
 #endif
 
+/* A 32-bit signed enumeration. C++ is told so, since callers hand over ids outside the named
+ * ones (they are refused, not undefined). */
+#ifdef __cplusplus
+#define SYSL_PRM_PID_BASE : int32_t
+#else
+#define SYSL_PRM_PID_BASE
+#endif
+
 /* Parameter ids. 0 to 25 live in the camera-firmware area, 27 to 128 in the core-firmware area;
  * MEDIA (26) is answered by probing for an SD card. */
-typedef enum SYSL_PRM_PID {
+typedef enum SYSL_PRM_PID SYSL_PRM_PID_BASE {
     SYSL_PRM_PID_INVALID = -1,
     SYSL_PRM_PID_CAM_MODE = 0,
     SYSL_PRM_PID_SENS_SYSTEM = 1,
