@@ -259,6 +259,27 @@ TEST_F(RuxaSimCamera, RefusedCommandsSayWhyInOneLine) {
     EXPECT_EQ(ok({"show"}), kShowOff);
 }
 
+TEST_F(RuxaSimCamera, BrokenFilesAreExplainedInOneLine) {
+    writeFile(root.local("/var/lib/ruxa-sim/engine"), "booted=7\n");
+    writeFile(root.local(kPlatformConf), "no equals sign\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"show"},
+        {"boot"},
+        {"shutdown"},
+        {"viewer", "stop", "TA"},
+        {"pref", "get", "10", "k"},
+        {"pref", "set", "6", "k", "v"},
+    };
+    for (const auto& args : commands) {
+        RunResult r = sim(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args[0] << ": " << r.err;
+    }
+    ok({"init"});  // init repairs the camera
+    EXPECT_EQ(ok({"show"}), kShowOff);
+}
+
 TEST_F(RuxaSimTest, TheRootComesFromTheOptionOrTheEnvironment) {
     // Without --root: TOLVEK_ROOT, which TempRoot has set.
     RunResult r = ruxatest::run({"ruxa-sim", "init"});

@@ -241,6 +241,9 @@ int cmdPref(Args args) {
             rv = Preference_Commit(store.get());
         }
     }
+    if (rv == RV_IO_ERROR) {
+        return 1;  // the store has said why
+    }
     return rv == RV_OK
                ? 0
                : fail("pref %s: the store failed (0x%08x)", action, static_cast<unsigned>(rv));
