@@ -1,9 +1,10 @@
 // sysparamctl: the system parameter store on the command line. Every action is one or two calls
 // of the store's public functions, and every failure is reported with the store's own message.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
 
 #include "sl_prm.h"
 
@@ -79,9 +80,18 @@ Area areaOf(const char* word) {
     return Area::kNone;
 }
 
+// The words of a command, gathered at the front of its part of argv.
+struct Words {
+    char** items = nullptr;
+    size_t count = 0;
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    char* operator[](size_t i) const { return items[i]; }
+};
+
 // The arguments of one command: its words, and the value options it accepts.
 struct Args {
-    std::vector<char*> words;
+    Words words;
     const char* format = nullptr;
     const char* file = nullptr;
     bool help = false;
@@ -92,10 +102,11 @@ struct Args {
 // else why the command line is wrong.
 const char* parseArgs(int argc, char** argv, bool allowFormat, bool allowFile, Args* args) {
     bool options = true;
+    args->words.items = argv;
     for (int i = 0; i < argc; ++i) {
         char* arg = argv[i];
         if (!options || strncmp(arg, "--", 2) != 0) {
-            args->words.push_back(arg);
+            argv[args->words.count++] = arg;  // never ahead of i
             continue;
         }
         if (strcmp(arg, "--") == 0) {
@@ -187,7 +198,12 @@ int cmdEdit(const Args& args) {
         return usageError("edit takes core or cam");
     }
     // Every argument is parsed before anything is touched.
-    std::vector<SYSL_PRM_RECORDPAIR> pairs(args.words.size() - 1);
+    size_t count = args.words.size() - 1;
+    std::unique_ptr<SYSL_PRM_RECORDPAIR, decltype(&free)> pairs(
+        static_cast<SYSL_PRM_RECORDPAIR*>(calloc(count, sizeof(SYSL_PRM_RECORDPAIR))), &free);
+    if (pairs == nullptr) {
+        return failure(SYSL_PRM_E_LINUX);
+    }
     for (size_t i = 1; i < args.words.size(); ++i) {
         char* key = args.words[i];
         char* equals = strchr(key, '=');
@@ -195,19 +211,20 @@ int cmdEdit(const Args& args) {
             return usageError("edit takes KEYWORD=VALUE arguments");
         }
         *equals = '\0';
-        int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pairs[i - 1]);
+        int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pairs.get()[i - 1]);
         if (rc != SYSL_PRM_OK) {
             return failure(rc, true);
         }
     }
-    int count = static_cast<int>(pairs.size());
+    const SYSL_PRM_RECORDPAIR* list = pairs.get();
+    int n = static_cast<int>(count);
     int rc;
     if (args.file != nullptr) {
-        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw_file(args.file, pairs.data(), count)
-                                 : sc_sysl_prm_edit_camfw_file(args.file, pairs.data(), count);
+        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw_file(args.file, list, n)
+                                 : sc_sysl_prm_edit_camfw_file(args.file, list, n);
     } else {
-        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw(pairs.data(), count)
-                                 : sc_sysl_prm_edit_camfw(pairs.data(), count);
+        rc = area == Area::kCore ? sc_sysl_prm_edit_corefw(list, n)
+                                 : sc_sysl_prm_edit_camfw(list, n);
     }
     return result(rc);
 }
