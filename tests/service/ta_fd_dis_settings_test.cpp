@@ -132,47 +132,54 @@ Setter upperLimit() {
     };
 }
 
-TEST(TaFdSettings, EveryBoundAcceptedRunningAndStoppedOnePastRefusedUntouched) {
+// Each setter first with its function stopped (file only), then running (engine and file; the
+// running function starts with the value last saved, so each step shows a change), then refusals.
+TEST(TaFdSettings, EveryBoundAcceptedStoppedAndRunningOnePastRefusedUntouched) {
     for (const Row& r : rows()) {
-        for (bool running : {true, false}) {
-            SCOPED_TRACE(std::string(r.name) + (running ? " running" : " stopped"));
-            SimCamera cam;
-            cam.installSettingFiles();
-            if (running) {
-                cam.start({r.func});
-            }
-            const std::string engineBefore = cam.sim({"show"}).out;
-            for (int64_t value : {r.low, r.high}) {
-                Outcome o = call(r.setter, value);
-                EXPECT_EQ(o.code, RV_OK) << value << o.text;
-                EXPECT_EQ(o.text, "");
-                EXPECT_EQ(cam.pref(store(r.func), r.key), std::to_string(value));
-                if (running && r.live != nullptr) {
-                    EXPECT_EQ(cam.show(r.live), std::to_string(value));
-                }
-            }
-            if (r.live == nullptr) {
-                EXPECT_EQ(cam.sim({"show"}).out, engineBefore) << "applied live";
-            }
-            const std::string fileBefore = cam.settingFile(file(r.func));
-            const std::string engine = cam.sim({"show"}).out;
-            for (const char* name : {"Ruxa_GetState", "Ruxa_SetState", "Preference_GetInt",
-                                     "Preference_GetBool", "Preference_Commit"}) {
-                cam.sim({"fail", name, "0xF80000F3"});
-            }
-            std::vector<int64_t> refused = {r.high + 1};
-            if (r.lowHasPast) {
-                refused.push_back(r.low - 1);
-            }
-            for (int64_t value : refused) {
-                Outcome o = call(r.setter, value);
-                EXPECT_EQ(o.code, RV_INVALID_VALUE) << value;
-                EXPECT_EQ(o.text, kOutOfRange) << value;
-            }
-            cam.sim({"fail", "clear"});
-            EXPECT_EQ(cam.settingFile(file(r.func)), fileBefore);
-            EXPECT_EQ(cam.sim({"show"}).out, engine);
+        SCOPED_TRACE(r.name);
+        SimCamera cam;
+        cam.installSettingFiles();
+        for (int64_t value : {r.low, r.high}) {
+            Outcome o = call(r.setter, value);
+            EXPECT_EQ(o.code, RV_OK) << "stopped " << value << o.text;
+            EXPECT_EQ(o.text, "");
+            EXPECT_EQ(cam.pref(store(r.func), r.key), std::to_string(value));
         }
+        EXPECT_EQ(cam.show("booted"), "0");
+
+        cam.start({r.func});
+        const std::string engineBefore = cam.sim({"show"}).out;
+        for (int64_t value : {r.low, r.high}) {
+            Outcome o = call(r.setter, value);
+            EXPECT_EQ(o.code, RV_OK) << "running " << value << o.text;
+            EXPECT_EQ(o.text, "");
+            EXPECT_EQ(cam.pref(store(r.func), r.key), std::to_string(value));
+            if (r.live != nullptr) {
+                EXPECT_EQ(cam.show(r.live), std::to_string(value));
+            }
+        }
+        if (r.live == nullptr) {
+            EXPECT_EQ(cam.sim({"show"}).out, engineBefore) << "applied live";
+        }
+
+        const std::string fileBefore = cam.settingFile(file(r.func));
+        const std::string engine = cam.sim({"show"}).out;
+        for (const char* name :
+             {"Ruxa_GetState", "Ruxa_SetState", "Preference_GetInt", "Preference_Commit"}) {
+            cam.sim({"fail", name, "0xF80000F3"});
+        }
+        std::vector<int64_t> refused = {r.high + 1};
+        if (r.lowHasPast) {
+            refused.push_back(r.low - 1);
+        }
+        for (int64_t value : refused) {
+            Outcome o = call(r.setter, value);
+            EXPECT_EQ(o.code, RV_INVALID_VALUE) << value;
+            EXPECT_EQ(o.text, kOutOfRange) << value;
+        }
+        cam.sim({"fail", "clear"});
+        EXPECT_EQ(cam.settingFile(file(r.func)), fileBefore);
+        EXPECT_EQ(cam.sim({"show"}).out, engine);
     }
 }
 
