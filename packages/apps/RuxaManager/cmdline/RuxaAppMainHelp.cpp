@@ -1,5 +1,8 @@
 // The help text (-h) and the version text (-v) of ruxactl.
 #include <stdio.h>
+#include <string.h>
+
+#include <string>
 
 #include "RuxaAppMain.h"
 
@@ -178,6 +181,31 @@ constexpr HelpLine kHelpLines[] = {
     option("-U fileName", "Delete ruxa mask file."),
 };
 
+// The option help as it is put together.
+class HelpText {
+  public:
+    HelpText() { mText.reserve(kExpectedSize); }
+    const char* data() const { return mText.data(); }
+    size_t size() const { return mText.size(); }
+    void add(const char* text) { mText.append(text); }
+    void indent(int width) {
+        if (width > 0) {
+            mText.append(static_cast<size_t>(width), ' ');
+        }
+    }
+    // Numbers print signed, as everywhere in the tool's output.
+    void addNumber(uint32_t value, const char* after) {
+        char number[16];
+        snprintf(number, sizeof number, "%d", static_cast<int32_t>(value));
+        mText.append(number);
+        mText.append(after);
+    }
+
+  private:
+    static constexpr size_t kExpectedSize = 8192;  // a little more than the whole text
+    std::string mText;
+};
+
 }  // namespace
 
 retval_t RuxaAppMain::version() {
@@ -205,40 +233,52 @@ retval_t RuxaAppMain::usage() {
     printf("Tolvek Ruxa Setting Application\n");
     fflush(stdout);
 
-    fputs("Usage: ruxactl [option] [argument] ...\n\nAvailable global options:\n", stdout);
+    // The option help is put together first and written in one piece: formatting it line by
+    // line would cost the small CPU more than the rest of the run.
+    HelpText text;
+    text.add("Usage: ruxactl [option] [argument] ...\n\nAvailable global options:\n");
     for (const HelpLine& line : kHelpLines) {
         switch (line.kind) {
             case Line::Section:
-                printf("\n  %s\n", line.text);
+                text.add("\n  ");
+                text.add(line.text);
+                text.add("\n");
                 continue;
             case Line::Option:
-                printf("  %-*s:%s\n", kOptionWidth, line.text, line.text2);
+                text.indent(2);
+                text.add(line.text);
+                text.indent(kOptionWidth - static_cast<int>(strlen(line.text)));
+                text.add(":");
+                text.add(line.text2);
+                text.add("\n");
                 continue;
             case Line::More:
-                printf("%*s%s", kMoreIndent, "", line.text);
+                text.indent(kMoreIndent);
                 break;
             case Line::RangeItem:
-                printf("%*s%s", kRangeItemIndent, "", line.text);
+                text.indent(kRangeItemIndent);
                 break;
             case Line::TypeItem:
-                printf("%*s%s", kTypeItemIndent, "", line.text);
+                text.indent(kTypeItemIndent);
                 break;
         }
+        text.add(line.text);
         switch (line.number) {
             case Number::None:
                 break;
             case Number::MinInterval:
-                printf("%d%s", static_cast<int32_t>(odMinInterval), line.text2);
+                text.addNumber(odMinInterval, line.text2);
                 break;
             case Number::FdMaxLimit:
-                printf("%d%s", static_cast<int32_t>(fdMaxLimit), line.text2);
+                text.addNumber(fdMaxLimit, line.text2);
                 break;
             case Number::FdMinLimit:
-                printf("%d%s", static_cast<int32_t>(fdMinLimit), line.text2);
+                text.addNumber(fdMinLimit, line.text2);
                 break;
         }
-        putchar('\n');
+        text.add("\n");
     }
+    fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
     return RV_OK;
 }
