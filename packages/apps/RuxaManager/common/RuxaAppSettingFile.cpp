@@ -164,8 +164,8 @@ constexpr FixedKey kDisFixedKeys[] = {
     {"frdiff_det", DEF_DIS_FRDIFF},
 };
 
-template <size_t N>
-constexpr size_t countOf(const RecordKey (&)[N]) {
+template <typename T, size_t N>
+constexpr size_t countOf(const T (&)[N]) {
     return N;
 }
 
@@ -421,21 +421,21 @@ retval_t RuxaApp::saveDefaultRuxaData(RuxaFunction func) {
         case OD:
             codec = CODEC_TYPE_OD;
             fixed = kOdFixedKeys;
-            fixedCount = sizeof kOdFixedKeys / sizeof kOdFixedKeys[0];
+            fixedCount = countOf(kOdFixedKeys);
             break;
         case TA:
             codec = CODEC_TYPE_TA;
             fixed = kTaFixedKeys;
-            fixedCount = sizeof kTaFixedKeys / sizeof kTaFixedKeys[0];
+            fixedCount = countOf(kTaFixedKeys);
             break;
         case FD:
             codec = CODEC_TYPE_FD;
             fixed = kFdFixedKeys;
-            fixedCount = sizeof kFdFixedKeys / sizeof kFdFixedKeys[0];
+            fixedCount = countOf(kFdFixedKeys);
             break;
         case DIS:
             fixed = kDisFixedKeys;
-            fixedCount = sizeof kDisFixedKeys / sizeof kDisFixedKeys[0];
+            fixedCount = countOf(kDisFixedKeys);
             break;
         default:
             return RV_INVALID_PARAM;
