@@ -270,6 +270,9 @@ TEST_F(SysparamctlTest, UsageErrorsExitWith2) {
 }
 
 TEST_F(SysparamctlTest, OutputThatCannotBeWrittenIsAFailure) {
+#ifdef RUXA_EMULATOR
+    GTEST_SKIP() << "the shell that redirects the output is not a program of the emulated CPU";
+#endif
     int full = open("/dev/full", O_WRONLY);
     if (full < 0) {
         GTEST_SKIP() << "no /dev/full";
