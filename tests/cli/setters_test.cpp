@@ -257,3 +257,21 @@ TEST(SetterOptions, SeveralOptionsRunInOrderAndStopAtTheFirstFailure) {
 }
 
 }  // namespace
+
+TEST(SetterOptions, ScalingModeKeepsItsFileValueWhileOdRuns) {
+    SimCamera cam;
+    cam.installSettingFiles();
+    RunResult r = cam.ruxactl({"-j", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    cam.start({"OD"});
+    // The live record carries the viewer flag on top of the saved mode; a live save must not
+    // store it, or the file would no longer say "scaling on".
+    r = cam.ruxactl({"-i", "6", "-d", "3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.pref(6, "scalingMode"), "1");
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    EXPECT_EQ(cam.pref(6, "doMaxSizeX"), "160");
+    EXPECT_EQ(cam.pref(6, "doMaxSizeY"), "90");
+    r = cam.ruxactl({"-O"});
+    EXPECT_NE(r.out.find("OD scaling mode ... Enable\n"), std::string::npos) << r.out;
+}

@@ -92,8 +92,9 @@ public:
     retval_t getMinimalAvailableInterval(uint32_t& value);
     void getFdSizeLimitation(uint32_t& fdMinLimit, uint32_t& fdMaxLimit);
 
-    // A live TA or FD record lacks what only the setting file holds (the TA alarm period, the
-    // FD dead-band switch); before such a record is saved those fields come from the file.
+    // A live record lacks what only the setting file holds (the TA alarm period, the FD
+    // dead-band switch, the OD scaling mode); before such a record is saved those fields come
+    // from the file.
     void keepFileOnlyFields(RuxaState& state);
 
 private:

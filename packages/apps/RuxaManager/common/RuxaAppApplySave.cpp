@@ -5,21 +5,25 @@
 namespace tolvek {
 
 void RuxaApp::keepFileOnlyFields(RuxaState& state) {
-    if (state.func != TA && state.func != FD) {
+    if (state.func != TA && state.func != FD && state.func != OD) {
         return;
     }
-    // The TA alarm period and the FD dead-band switch are written to the setting file only; the
-    // engine keeps whatever it was started with. Saving the engine's copy would undo the user's
-    // last change, so the file's own values win. When the file cannot be read whole, nothing
-    // says the field came from it rather than from the defaults: the live value stays.
+    // Some values are written to the setting file only; the engine keeps whatever it was
+    // started with: the TA alarm period, the FD dead-band switch and the OD scaling mode (which
+    // a live record carries with the viewer flag added). Saving the engine's copy would undo
+    // the user's last change, or store the viewer flag, so the file's own values win. When the
+    // file cannot be read whole, nothing says the field came from it rather than from the
+    // defaults: the live value stays.
     RuxaState saved{};
     if (getSavedRuxaState(state.func, saved) != RV_OK) {
         return;
     }
     if (state.func == TA) {
         state.ta.deFocusAlarmTime = saved.ta.deFocusAlarmTime;
-    } else {
+    } else if (state.func == FD) {
         state.fd.blindBandOn = saved.fd.blindBandOn;
+    } else {
+        state.od.scalingMode = saved.od.scalingMode;
     }
 }
 
