@@ -221,7 +221,7 @@ int cmdInit(Args args) {
         }
     }
     for (const char* dir : {kConfigDir, kSettingDir, kTemplateDir, kMaskDir, kFirmwareDir, "/dev/",
-                            kBlockDeviceDir, kStateDir}) {
+                            "/var/lock/", kBlockDeviceDir, kStateDir}) {
         if (!makeDirs(local(dir))) {
             return fail("init: cannot create %s: %s", local(dir).c_str(), strerror(errno));
         }

@@ -9,6 +9,7 @@
 
 #include "Cmdline.h"
 #include "Log.h"
+#include "RuxaSettingsLock.h"
 
 namespace tolvek {
 
@@ -125,6 +126,8 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
 
     CmdlineParseResult* result = nullptr;
     if (ParseOption(argc, argv, nullptr, table, &result) == 0 && result != nullptr) {
+        // Held for the whole walk, so that concurrent runs never lose each other's changes.
+        RuxaSettingsLock settingsLock;
         for (uint32_t i = 0; i < result->numOpts; ++i) {
             const CmdlineOpt* opt = result->opts[i];
             const int row = rowOf(table, opt);

@@ -132,6 +132,9 @@ constexpr const char RUXA_FW_NAME_KEY[] = "custom.ruxa.fw";
 constexpr const char RUXA_CONFIG_NAME_KEY[] = "custom.ruxa.config";
 constexpr const char RUXA_CONFIG_DIR[] = "/mnt/ubifs_fw/ruxafw/";
 
+// Serialises the runs of the tool that read, change and write settings.
+constexpr const char RUXA_LOCK_FILE[] = "/var/lock/ruxactl.lock";
+
 }  // namespace tolvek
 
 #endif
