@@ -9,6 +9,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "CameraPath.h"
 #include "FileUtil.h"
 #include "SimLayout.h"
@@ -20,6 +22,7 @@ namespace {
 // A growing output buffer that starts on the stack; most entries are short.
 class LineBuffer {
   public:
+    // cppcheck-suppress uninitMemberVar ; filled as it is used
     LineBuffer() = default;
     ~LineBuffer() {
         if (mData != mInline) {
@@ -96,6 +99,7 @@ extern "C" int LogPrint(int level, const char* tag, const char* format, ...) {
     // Format the text: first into a stack buffer, on the heap only when it is long.
     char small[512];
     char* text = small;
+    std::unique_ptr<char[]> large;
     va_list args;
     va_start(args, format);
     int n = vsnprintf(small, sizeof small, format, args);
@@ -106,11 +110,8 @@ extern "C" int LogPrint(int level, const char* tag, const char* format, ...) {
     }
     size_t length = static_cast<size_t>(n);
     if (length >= sizeof small) {
-        text = static_cast<char*>(malloc(length + 1));
-        if (text == nullptr) {
-            errno = savedErrno;
-            return -1;
-        }
+        large.reset(new char[length + 1]);
+        text = large.get();
         va_start(args, format);
         vsnprintf(text, length + 1, format, args);
         va_end(args);
@@ -129,10 +130,6 @@ extern "C" int LogPrint(int level, const char* tag, const char* format, ...) {
     line.put('\t');
     line.putEscaped(text, length);
     line.put('\n');
-    if (text != small) {
-        free(text);
-    }
-
     int result = -1;
     tolvek::LocalPath path(tolvek::sim::kLogFile);
     if (line.ok() && path.c_str() != nullptr) {

@@ -22,6 +22,7 @@ namespace tolvek {
 // A camera path mapped to the local file system, held on the stack.
 class LocalPath {
 public:
+    // cppcheck-suppress uninitMemberVar ; the mapping fills mBuf
     explicit LocalPath(const char* cameraPath)
         : mPath(cameraPath ? tolvek_local_path(cameraPath, mBuf, sizeof mBuf) : nullptr) {}
     LocalPath(const LocalPath&) = delete;
