@@ -84,8 +84,12 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         }
         std::vector<std::string> words;
 #ifdef RUXA_EMULATOR
-        // Built for another CPU: start the tool through the emulator ("qemu-arm -L sysroot").
+        // Built for another CPU: start the project's tools through the emulator ("qemu-arm -L
+        // sysroot"); the machine's own programs (/bin/sh, /bin/rm) run as they are.
         std::string emulator = RUXA_EMULATOR;
+        if (program.rfind(std::string(RUXA_BIN_DIR) + "/", 0) != 0) {
+            emulator.clear();
+        }
         for (size_t pos = 0; pos < emulator.size();) {
             size_t space = emulator.find(' ', pos);
             if (space == std::string::npos) {
