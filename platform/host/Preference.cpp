@@ -284,7 +284,7 @@ extern "C" retval_t Preference_GetString(Preference* pref, const char* key, CStr
     if (r != RV_OK) {
         return r;
     }
-    if (value == nullptr) {
+    if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
     return assignCString(value, text->data(), text->size()) ? RV_OK : RV_OUT_OF_MEMORY;
@@ -296,7 +296,7 @@ extern "C" retval_t Preference_GetInt(Preference* pref, const char* key, int32_t
     if (r != RV_OK) {
         return r;
     }
-    if (value == nullptr) {
+    if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
     return parsePrefInt(text->c_str(), value) ? RV_OK : RV_INVALID_VALUE;
@@ -308,7 +308,7 @@ extern "C" retval_t Preference_GetBool(Preference* pref, const char* key, bool* 
     if (r != RV_OK) {
         return r;
     }
-    if (value == nullptr) {
+    if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
     return parsePrefBool(text->c_str(), value) ? RV_OK : RV_INVALID_VALUE;

@@ -95,6 +95,9 @@ String& String::append(const char* text, size_t length) {
             text = mStr + selfOffset;
         }
     }
+    if (mStr == nullptr) {
+        return *this;  // cannot happen: the growth above made room
+    }
     memmove(mStr + mLength, text, length);
     mLength += length;
     mStr[mLength] = '\0';

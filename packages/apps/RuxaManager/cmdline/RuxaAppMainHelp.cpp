@@ -30,9 +30,9 @@ enum class Number : unsigned char { None, MinInterval, FdMaxLimit, FdMinLimit };
 
 struct HelpLine {
     Line kind;
+    Number number;
     const char* text;   // Option: the option field
     const char* text2;  // Option: the description; otherwise what follows the number
-    Number number;
 };
 
 constexpr int kOptionWidth = 24;
@@ -41,23 +41,23 @@ constexpr int kRangeItemIndent = 34;  // under the text after "range: "
 constexpr int kTypeItemIndent = 37;   // under the text after "fileType: "
 
 constexpr HelpLine section(const char* heading) {
-    return {Line::Section, heading, nullptr, Number::None};
+    return {Line::Section, Number::None, heading, nullptr};
 }
 constexpr HelpLine option(const char* field, const char* description) {
-    return {Line::Option, field, description, Number::None};
+    return {Line::Option, Number::None, field, description};
 }
 constexpr HelpLine more(const char* text) {
-    return {Line::More, text, nullptr, Number::None};
+    return {Line::More, Number::None, text, nullptr};
 }
 // A further line showing a number of the camera between two texts.
 constexpr HelpLine more(const char* before, Number number, const char* after) {
-    return {Line::More, before, after, number};
+    return {Line::More, number, before, after};
 }
 constexpr HelpLine rangeItem(const char* text) {
-    return {Line::RangeItem, text, nullptr, Number::None};
+    return {Line::RangeItem, Number::None, text, nullptr};
 }
 constexpr HelpLine typeItem(const char* text) {
-    return {Line::TypeItem, text, nullptr, Number::None};
+    return {Line::TypeItem, Number::None, text, nullptr};
 }
 
 constexpr HelpLine kHelpLines[] = {
