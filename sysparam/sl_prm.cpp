@@ -161,29 +161,37 @@ union AreaBuffer {
     unsigned char bytes[SYSL_PRM_CAMFW_SIZE];
 };
 
-// Copies a whole area between shared memory and a local buffer.
-int transfer(const SYSL_PRM_HEADER* ph, void* local, bool toMemory) {
+// Copies the first `length` bytes of an area (at most the whole area) between shared memory and
+// a local buffer.
+int transfer(const SYSL_PRM_HEADER* ph, void* local, bool toMemory, uint32_t length) {
     NSP_REQUIRE(ph != nullptr);
     NSP_REQUIRE(local != nullptr);
+    NSP_REQUIRE(length <= ph->size);
     if (sysparam_map_open() < 0) {
         return SYSL_PRM_E_SHMEM;
     }
-    void* map = sysparam_map_mmap(ph->phyadr, ph->size);
+    void* map = sysparam_map_mmap(ph->phyadr, length);
     if (map == nullptr) {
         sysparam_map_close();
         return SYSL_PRM_E_SHMEM;
     }
     if (toMemory) {
-        sysparam_map_write(map, local, 0, ph->size);
+        sysparam_map_write(map, local, 0, length);
     } else {
-        sysparam_map_read(map, local, 0, ph->size);
+        sysparam_map_read(map, local, 0, length);
     }
-    if (sysparam_map_unmmap(map, ph->size) < 0) {
+    if (sysparam_map_unmmap(map, length) < 0) {
         sysparam_map_close();
         return SYSL_PRM_E_SHMEM;
     }
     return sysparam_map_close() < 0 ? SYSL_PRM_E_SHMEM : SYSL_PRM_OK;
 }
+
+// The bytes of each area that hold parameters; a single value is read from these alone, since
+// the tool reads the frame rate several times per run and the camera area is 32 KiB.
+constexpr uint32_t kCamParamBytes = offsetof(SYSL_PRM_CAMFW_PARAM, reserved);
+constexpr uint32_t kCoreParamBytes = offsetof(SYSL_PRM_COREFW_PARAM, reserved9);
+static_assert(kCamParamBytes == 30 && kCoreParamBytes == 516, "parameter bytes of the areas");
 
 // Applies the pairs in order; a failing pair changes nothing and the rest still apply. Returns
 // the code of the last failing pair, or SYSL_PRM_OK.
@@ -428,11 +436,11 @@ extern "C" void nsp_init_file_header_camfw(SYSL_PRM_HEADER* ph) {
 }
 
 extern "C" int nsp_load_from_memory(const SYSL_PRM_HEADER* ph, void* dest) {
-    return transfer(ph, dest, false);
+    return transfer(ph, dest, false, ph->size);
 }
 
 extern "C" int nsp_save_to_memory(const SYSL_PRM_HEADER* ph, const void* src) {
-    return transfer(ph, const_cast<void*>(src), true);
+    return transfer(ph, const_cast<void*>(src), true, ph->size);
 }
 
 extern "C" int nsp_detect_sdcard(void) {
@@ -463,7 +471,7 @@ extern "C" int sc_sysl_prm_get(SYSL_PRM_PID pid, uint32_t* rdata) {
     if (id <= SYSL_PRM_PID_CAMERA_END) {
         nsp_init_file_header_camfw(&ph);
         SYSL_PRM_CAMFW_PARAM camParam;
-        int rc = nsp_load_from_memory(&ph, &camParam);
+        int rc = transfer(&ph, &camParam, false, kCamParamBytes);
         return rc != SYSL_PRM_OK ? rc : nsp_get_value_camfw(pid, rdata, &camParam);
     }
     if (id == SYSL_PRM_PID_MEDIA) {
@@ -473,7 +481,7 @@ extern "C" int sc_sysl_prm_get(SYSL_PRM_PID pid, uint32_t* rdata) {
     if (id <= SYSL_PRM_PID_COREFW_END) {
         nsp_init_file_header_corefw(&ph);
         SYSL_PRM_COREFW_PARAM coreParam;
-        int rc = nsp_load_from_memory(&ph, &coreParam);
+        int rc = transfer(&ph, &coreParam, false, kCoreParamBytes);
         return rc != SYSL_PRM_OK ? rc : nsp_get_value_corefw(pid, rdata, &coreParam);
     }
     return SYSL_PRM_E_NOTFOUND;
