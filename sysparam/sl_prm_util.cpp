@@ -1,4 +1,5 @@
 // Keyword table of the parameters and the text forms of their values.
+#include <ctype.h>
 #include <errno.h>
 #include <inttypes.h>
 #include <stdio.h>
@@ -491,13 +492,16 @@ class Appender {
     size_t mLen = 0;
 };
 
-// A whole text as an unsigned 32-bit number: "0x" hexadecimal, leading "0" octal, else decimal.
-// The empty text is 0. A sign, blanks, or a number past 32 bits make it a non-number rather than
-// a different number.
+// A whole text as an unsigned 32-bit number: "0x" hexadecimal, leading "0" octal, else decimal,
+// after optional leading blanks as the C conversion skips them. The empty text is 0. A sign or a
+// number past 32 bits make it a non-number rather than a different number.
 bool parseNumber(const char* text, uint32_t* value) {
     if (text[0] == '\0') {
         *value = 0;
         return true;
+    }
+    while (isspace(static_cast<unsigned char>(*text))) {
+        ++text;
     }
     if (text[0] < '0' || text[0] > '9') {
         return false;

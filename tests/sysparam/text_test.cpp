@@ -191,6 +191,9 @@ TEST(RecordPair, KeywordAndValueTextBecomeAPair) {
         {"LOG_ADR", "abc", SYSL_PRM_E_KEYWORD, -1, 0, "abc"},
         {"LOG_ADR", "0xFFFFFFFF", SYSL_PRM_OK, 39, 0xFFFFFFFF, nullptr},
         {"LOG_ADR", "4294967295", SYSL_PRM_OK, 39, 0xFFFFFFFF, nullptr},
+        // Leading blanks are skipped, as the C conversion does.
+        {"LOG_ADR", " 5", SYSL_PRM_OK, 39, 5, nullptr},
+        {"VIDEO_FRAME", "\t0x11", SYSL_PRM_OK, 6, 17, nullptr},
         {"VOUT_FORMAT", "1920x1080@30p_CEA-861-E", SYSL_PRM_OK, 49, 70, nullptr},
         {"MEDIA", "NAND", SYSL_PRM_OK, 26, 1, nullptr},
         {"VERSION", "0", SYSL_PRM_OK, 31, 0, nullptr},
@@ -228,13 +231,13 @@ TEST(RecordPair, KeywordAndValueTextBecomeAPair) {
     }
 }
 
-// A number that does not fit in 32 bits, or that carries a sign or a blank, is not a number: it
-// must never wrap into some other value.
+// A number that does not fit in 32 bits, or that carries a sign or a trailing blank, is not a
+// number: it must never wrap into some other value.
 TEST(RecordPair, NumbersOutside32BitsOrWithASignAreRefused) {
     const char* refused[] = {
         "4294967296", "0x100000000", "99999999999999999999999",
         "-1",         "+5",          "-0",
-        " 5",         "5 ",          "0x",
+        " -5",        "5 ",          "0x",
         "08",         "0x-5",        "1e3",
     };
     for (const char* key : {"LOG_ADR", "VIDEO_FRAME"}) {
