@@ -436,10 +436,12 @@ extern "C" void nsp_init_file_header_camfw(SYSL_PRM_HEADER* ph) {
 }
 
 extern "C" int nsp_load_from_memory(const SYSL_PRM_HEADER* ph, void* dest) {
+    NSP_REQUIRE(ph != nullptr);
     return transfer(ph, dest, false, ph->size);
 }
 
 extern "C" int nsp_save_to_memory(const SYSL_PRM_HEADER* ph, const void* src) {
+    NSP_REQUIRE(ph != nullptr);
     return transfer(ph, const_cast<void*>(src), true, ph->size);
 }
 
