@@ -14,12 +14,15 @@ sysparam library, which is included with its header and pkg-config file. ruxa-si
 drives a simulated camera for trying the tools on a PC.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# A shlibs file for libsysparam and the ldconfig trigger that a shared library needs.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tolvek camera software <camera-software@tolvek.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The programs carry the C++ runtime (RUXA_STATIC_RUNTIME); what is left is the C library.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+# The programs carry the C++ runtime (RUXA_STATIC_RUNTIME); what is left is the C library, of
+# the version the tool chain links against (its static C++ runtime calls arc4random, new in 2.36).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
 if(NOT RUXA_STATIC_RUNTIME)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6 (>= 12), libgcc-s1")
 endif()
