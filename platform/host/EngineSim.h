@@ -78,12 +78,14 @@ struct EngineState {
     void syncSizes(int32_t func);
 };
 
-// Reads the engine state of the current root. A missing state file in an existing state
-// folder is a fresh camera. Missing root or folder, unreadable or corrupt file: one line on
-// standard error and RV_IO_ERROR.
-retval_t readEngineState(EngineState* state);
-// Replaces the state file (call only under EngineLock).
-retval_t writeEngineState(const EngineState& state);
+// Reads the engine state of the current root; `text`, when given, receives the file as read
+// (empty for a fresh camera). A missing state file in an existing state folder is a fresh
+// camera. Missing root or folder, unreadable or corrupt file: one line on standard error and
+// RV_IO_ERROR.
+retval_t readEngineState(EngineState* state, std::string* text = nullptr);
+// Replaces the state file (call only under EngineLock). With `current`, the file's text as read
+// under the same lock, a state that the file already holds is not written again.
+retval_t writeEngineState(const EngineState& state, const std::string* current = nullptr);
 
 // The lock of the state folder; reports a missing folder on standard error.
 class EngineLock {
@@ -96,7 +98,7 @@ class EngineLock {
 };
 
 // Reads the state under the lock, lets `change` modify it, and writes it back when `change`
-// returns RV_OK. Nothing is written otherwise.
+// returns RV_OK and the state differs from the file. Nothing is written otherwise.
 template <typename Change>
 retval_t changeEngineState(Change change) {
     EngineLock lock;
@@ -104,7 +106,8 @@ retval_t changeEngineState(Change change) {
         return RV_IO_ERROR;
     }
     EngineState state;
-    retval_t rv = readEngineState(&state);
+    std::string before;
+    retval_t rv = readEngineState(&state, &before);
     if (rv != RV_OK) {
         return rv;
     }
@@ -112,7 +115,7 @@ retval_t changeEngineState(Change change) {
     if (rv != RV_OK) {
         return rv;
     }
-    return writeEngineState(state);
+    return writeEngineState(state, &before);
 }
 
 // The engine's own operations without injected failures, for the camera's start-up script

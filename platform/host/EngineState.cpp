@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <charconv>
+
 #include "CameraPath.h"
 #include "EngineSim.h"
 #include "SimLayout.h"
@@ -147,6 +149,25 @@ bool parseNumber(const char* text, int64_t* value) {
     if (*text == '\0') {
         return false;
     }
+    // What the engine writes, without the library call: an optional minus sign and at most 18
+    // digits, which cannot overflow.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    int64_t magnitude = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 18) {
+        magnitude = magnitude * 10 + (*p - '0');
+        ++p;
+        ++digits;
+    }
+    if (*p == '\0' && digits > 0) {
+        *value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    // Anything else (a plus sign, blanks, longer numbers) as strtoll reads it.
     char* end = nullptr;
     errno = 0;
     long long v = strtoll(text, &end, 10);
@@ -198,24 +219,59 @@ void appendLine(std::string* out, const char* key, const char* value) {
     out->push_back('\n');
 }
 
+void appendNumber(std::string* out, int64_t value) {
+    char buf[24];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out->append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
 void appendNumber(std::string* out, const char* key, int64_t value) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
-    appendLine(out, key, buf);
+    out->append(key);
+    out->push_back('=');
+    appendNumber(out, value);
+    out->push_back('\n');
 }
 
 int32_t functionOfPrefix(const char* key, size_t len) {
     for (int32_t f = 0; f < kFunctionCount; ++f) {
         const char* p = functionPrefix(f);
-        if (strlen(p) == len && memcmp(p, key, len) == 0) {
+        size_t i = 0;
+        while (i < len && p[i] == key[i]) {
+            ++i;
+        }
+        if (i == len && p[i] == '\0') {
             return f;
         }
     }
     return -1;
 }
 
+// Where the next record line of each function is expected: the file lists the fields in record
+// order, so the lookup almost always hits at once.
+struct FieldCursor {
+    size_t next[kFunctionCount] = {};
+};
+
+// The field of a function's record with this name, or null.
+const RecordField* findField(int32_t f, const char* name, FieldCursor* cursor) {
+    size_t count = 0;
+    const RecordField* fields = recordFields(f, &count);
+    size_t hint = cursor->next[f];
+    if (hint < count && strcmp(fields[hint].name, name) == 0) {
+        cursor->next[f] = hint + 1;
+        return &fields[hint];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (strcmp(fields[i].name, name) == 0) {
+            cursor->next[f] = i + 1;
+            return &fields[i];
+        }
+    }
+    return nullptr;
+}
+
 // Applies one "key=value" line; false when the line is not one the engine writes.
-bool applyLine(EngineState* st, const char* key, const char* value) {
+bool applyLine(EngineState* st, const char* key, const char* value, FieldCursor* cursor) {
     int64_t n = 0;
     const char* dot = strchr(key, '.');
     if (dot == nullptr) {
@@ -241,32 +297,29 @@ bool applyLine(EngineState* st, const char* key, const char* value) {
         st->running[f] = n == 1;
         return true;
     }
-    if (strcmp(key, "commonMask.file") == 0) {
-        st->commonMaskFile = value;
-        return true;
-    }
-    if (strcmp(key, "commonMask.value") == 0) {
-        if (!parseNumber(value, &n) || !fieldInRange(kFieldU32, n)) {
-            return false;
-        }
-        st->commonMaskValue = static_cast<uint32_t>(n);
-        return true;
-    }
+    // Record lines are the most: their function first.
     int32_t f = functionOfPrefix(key, static_cast<size_t>(dot - key));
     if (f < 0) {
+        if (strcmp(key, "commonMask.file") == 0) {
+            st->commonMaskFile = value;
+            return true;
+        }
+        if (strcmp(key, "commonMask.value") == 0) {
+            if (!parseNumber(value, &n) || !fieldInRange(kFieldU32, n)) {
+                return false;
+            }
+            st->commonMaskValue = static_cast<uint32_t>(n);
+            return true;
+        }
         return false;
     }
     const char* name = dot + 1;
-    size_t count = 0;
-    const RecordField* fields = recordFields(f, &count);
-    for (size_t i = 0; i < count; ++i) {
-        if (strcmp(fields[i].name, name) == 0) {
-            if (!parseNumber(value, &n) || !fieldInRange(fields[i].kind, n)) {
-                return false;
-            }
-            setField(st->record[f], fields[i], n);
-            return true;
+    if (const RecordField* field = findField(f, name, cursor)) {
+        if (!parseNumber(value, &n) || !fieldInRange(field->kind, n)) {
+            return false;
         }
+        setField(st->record[f], *field, n);
+        return true;
     }
     for (const MaskField& mask : kMaskFields) {
         if (mask.func == f && strcmp(mask.dataKey, name) == 0) {
@@ -435,8 +488,11 @@ void reportMissingStateDir() {
     engineMessage("%s is not a simulated camera (%s missing; run ruxa-sim init)", root, kStateDir);
 }
 
-retval_t readEngineState(EngineState* state) {
+retval_t readEngineState(EngineState* state, std::string* textOut) {
     *state = EngineState();
+    if (textOut != nullptr) {
+        textOut->clear();
+    }
     LocalPath path(kEngineStateFile);
     if (path.c_str() == nullptr) {
         engineMessage("camera root path too long");
@@ -456,6 +512,10 @@ retval_t readEngineState(EngineState* state) {
         engineMessage("cannot read %s: %s", path.c_str(), strerror(err));
         return RV_IO_ERROR;
     }
+    if (textOut != nullptr) {
+        *textOut = text;
+    }
+    FieldCursor cursor;
     size_t pos = 0;
     unsigned lineNo = 0;
     while (pos < text.size()) {
@@ -480,7 +540,7 @@ retval_t readEngineState(EngineState* state) {
             return RV_IO_ERROR;
         }
         *eq = '\0';
-        if (!applyLine(state, line, eq + 1)) {
+        if (!applyLine(state, line, eq + 1, &cursor)) {
             engineMessage("corrupt state file %s (line %u)", path.c_str(), lineNo);
             return RV_IO_ERROR;
         }
@@ -494,9 +554,9 @@ retval_t readEngineState(EngineState* state) {
     return RV_OK;
 }
 
-retval_t writeEngineState(const EngineState& state) {
+retval_t writeEngineState(const EngineState& state, const std::string* current) {
     std::string out;
-    out.reserve(512);
+    out.reserve(2048);
     appendNumber(&out, "booted", state.booted ? 1 : 0);
     appendLine(&out, "firmware", state.firmware.c_str());
     appendLine(&out, "config", state.config.c_str());
@@ -505,7 +565,6 @@ retval_t writeEngineState(const EngineState& state) {
     }
     appendNumber(&out, "commonMask.value", state.commonMaskValue);
     appendLine(&out, "commonMask.file", state.commonMaskFile.c_str());
-    char key[64];
     for (int32_t f = 0; f < kFunctionCount; ++f) {
         if (!state.running[f]) {
             continue;
@@ -513,8 +572,12 @@ retval_t writeEngineState(const EngineState& state) {
         size_t count = 0;
         const RecordField* fields = recordFields(f, &count);
         for (size_t i = 0; i < count; ++i) {
-            snprintf(key, sizeof key, "%s.%s", functionPrefix(f), fields[i].name);
-            appendNumber(&out, key, fieldValue(state.record[f], fields[i]));
+            out.append(functionPrefix(f));
+            out.push_back('.');
+            out.append(fields[i].name);
+            out.push_back('=');
+            appendNumber(&out, fieldValue(state.record[f], fields[i]));
+            out.push_back('\n');
         }
         for (const MaskField& mask : kMaskFields) {
             if (mask.func == f && !state.maskData[mask.slot].empty()) {
@@ -526,6 +589,9 @@ retval_t writeEngineState(const EngineState& state) {
                 out.push_back('\n');
             }
         }
+    }
+    if (current != nullptr && *current == out) {
+        return RV_OK;  // the file holds this state already
     }
     LocalPath path(kEngineStateFile);
     if (path.c_str() == nullptr || !replaceFile(path.c_str(), out, 0644)) {

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <tuple>
+
 #include "FileUtil.h"
 
 namespace tolvek {
@@ -11,31 +13,64 @@ namespace sim {
 
 bool parsePrefText(const std::string& text, PrefEntries* out, size_t* badLine) {
     out->clear();
-    size_t pos = 0;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // At most one entry a line: room for all of them at once.
+    size_t lines = 1;
+    for (const char* p = begin;
+         (p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
+        ++lines;
+    }
+    out->reserve(lines);
     size_t lineNo = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) {
-            eol = text.size();
+    for (const char* line = begin; line < end;) {
+        const char* eol =
+            static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (eol == nullptr) {
+            eol = end;
         }
         ++lineNo;
-        size_t length = eol - pos;
-        if (length > 0) {
-            size_t eq = text.find('=', pos);
-            if (eq == std::string::npos || eq >= eol || eq == pos) {
+        if (eol > line) {
+            const char* eq =
+                static_cast<const char*>(memchr(line, '=', static_cast<size_t>(eol - line)));
+            if (eq == nullptr || eq == line) {
                 *badLine = lineNo;
                 out->clear();
                 return false;
             }
-            putPref(out, text.substr(pos, eq - pos), text.substr(eq + 1, eol - eq - 1));
+            const size_t keyLength = static_cast<size_t>(eq - line);
+            const char* value = eq + 1;
+            const size_t valueLength = static_cast<size_t>(eol - value);
+            std::string* same = nullptr;
+            for (auto& entry : *out) {
+                if (entry.first.size() == keyLength && entry.first[0] == line[0] &&
+                    memcmp(entry.first.data(), line, keyLength) == 0) {
+                    same = &entry.second;
+                    break;
+                }
+            }
+            if (same != nullptr) {
+                same->assign(value, valueLength);
+            } else {
+                out->emplace_back(std::piecewise_construct, std::forward_as_tuple(line, keyLength),
+                                  std::forward_as_tuple(value, valueLength));
+            }
         }
-        pos = eol + 1;
+        if (eol == end) {
+            break;
+        }
+        line = eol + 1;
     }
     return true;
 }
 
 std::string formatPrefText(const PrefEntries& entries) {
+    size_t size = 0;
+    for (const auto& entry : entries) {
+        size += entry.first.size() + entry.second.size() + 2;
+    }
     std::string text;
+    text.reserve(size);
     for (const auto& entry : entries) {
         text.append(entry.first);
         text.push_back('=');
@@ -69,6 +104,16 @@ retval_t loadPrefFile(const char* localPath, PrefEntries* out) {
 const std::string* findPref(const PrefEntries& entries, const std::string& key) {
     for (const auto& entry : entries) {
         if (entry.first == key) {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+const std::string* findPref(const PrefEntries& entries, const char* key) {
+    const size_t length = strlen(key);
+    for (const auto& entry : entries) {
+        if (entry.first.size() == length && memcmp(entry.first.data(), key, length) == 0) {
             return &entry.second;
         }
     }

@@ -24,6 +24,8 @@ std::string formatPrefText(const PrefEntries& entries);
 retval_t loadPrefFile(const char* localPath, PrefEntries* out);
 
 const std::string* findPref(const PrefEntries& entries, const std::string& key);
+// The same for a C string key, without making a string of it.
+const std::string* findPref(const PrefEntries& entries, const char* key);
 // Replaces the value of a key in place, or appends the key.
 void putPref(PrefEntries* entries, const std::string& key, const std::string& value);
 void erasePref(PrefEntries* entries, const std::string& key);

@@ -1,6 +1,7 @@
 // The simulated engine and imaging control, called in-process on a fresh camera.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,6 +235,31 @@ TEST_F(EngineTest, RunningFunctionsTakeRecordsAndReportThemBack) {
     // Only the named member is written: the OD record held before stays as it was.
     ASSERT_EQ(Ruxa_GetState(od.get(), &back), RV_OK);
     EXPECT_EQ(back.od.interval, 6u);
+}
+
+// A record the engine already holds is not written again; a changed one is.
+TEST_F(EngineTest, AStateFileIsReplacedOnlyWhenTheStateChanges) {
+    bootAndStart({OD});
+    Instance od;
+    const std::string file = root.path() + kEngineStateFile;
+    auto inode = [&file]() {
+        struct stat st;
+        EXPECT_EQ(stat(file.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    RuxaState s{};
+    s.func = OD;
+    s.od.interval = 6;
+    ASSERT_EQ(Ruxa_SetState(od.get(), &s), RV_OK);
+    const ino_t written = inode();
+
+    ASSERT_EQ(Ruxa_SetState(od.get(), &s), RV_OK);
+    EXPECT_EQ(inode(), written);
+
+    s.od.interval = 7;
+    ASSERT_EQ(Ruxa_SetState(od.get(), &s), RV_OK);
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(state().record[OD].od.interval, 7u);
 }
 
 TEST_F(EngineTest, MaskDataIsCopiedDuringTheCallAndReportedBySize) {
