@@ -270,6 +270,16 @@ const RecordField* findField(int32_t f, const char* name, FieldCursor* cursor) {
     return nullptr;
 }
 
+// Takes a line of mask data of function f; false when `name` is not one, or its data is bad.
+bool applyMaskData(EngineState* st, int32_t f, const char* name, const char* value) {
+    for (const MaskField& mask : kMaskFields) {
+        if (mask.func == f && strcmp(mask.dataKey, name) == 0) {
+            return parseHex(value, strlen(value), &st->maskData[mask.slot]);
+        }
+    }
+    return false;
+}
+
 // Applies one "key=value" line; false when the line is not one the engine writes.
 bool applyLine(EngineState* st, const char* key, const char* value, FieldCursor* cursor) {
     int64_t n = 0;
@@ -314,6 +324,13 @@ bool applyLine(EngineState* st, const char* key, const char* value, FieldCursor*
         return false;
     }
     const char* name = dot + 1;
+    // Mask data follows a function's fields: once they are all seen, look there first (the
+    // names of fields and mask data differ).
+    size_t count = 0;
+    recordFields(f, &count);
+    if (cursor->next[f] == count && applyMaskData(st, f, name, value)) {
+        return true;
+    }
     if (const RecordField* field = findField(f, name, cursor)) {
         if (!parseNumber(value, &n) || !fieldInRange(field->kind, n)) {
             return false;
@@ -321,12 +338,7 @@ bool applyLine(EngineState* st, const char* key, const char* value, FieldCursor*
         setField(st->record[f], *field, n);
         return true;
     }
-    for (const MaskField& mask : kMaskFields) {
-        if (mask.func == f && strcmp(mask.dataKey, name) == 0) {
-            return parseHex(value, strlen(value), &st->maskData[mask.slot]);
-        }
-    }
-    return false;
+    return applyMaskData(st, f, name, value);
 }
 
 bool stateDirExists(const char* localDir) {
