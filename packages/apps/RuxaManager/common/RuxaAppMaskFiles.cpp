@@ -11,18 +11,12 @@
 
 #include "CameraPath.h"
 #include "RuxaApp.h"
+#include "RuxaMaskData.h"
 #include "utils/File.h"
 
 namespace tolvek {
 
 namespace {
-
-constexpr uint32_t kMaskHeaderLen = 128;
-constexpr uint32_t kAreaSizeOffset = 84;
-constexpr uint32_t kMaxAreaSize = MAX_MASKDATA_BUFF_LEN - kMaskHeaderLen;  // 872
-
-// Type code of each kind, by RuxaMaskType value. OD mask and OD detect share one code.
-constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
 
 bool validType(RuxaMaskType type) {
     return type >= MADA && type <= VWND;
@@ -87,35 +81,10 @@ int openRegular(int dirFd, const char* path) {
     return fd;
 }
 
-// Reads exactly len bytes at offset; false on a short read or an error.
-bool readExactly(int fd, void* buf, size_t len, off_t offset) {
-    char* p = static_cast<char*>(buf);
-    while (len > 0) {
-        ssize_t n = pread(fd, p, len, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        len -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 // True when the file starts with the kind's four-letter code (case matters).
 bool hasTypeCode(RuxaMaskType type, int dirFd, const char* path) {
     FdHolder fd(openRegular(dirFd, path));
-    if (fd.get() < 0) {
-        return false;
-    }
-    char code[MAX_FOURCC_LEN] = {};
-    if (!readExactly(fd.get(), code, MAX_FOURCC_LEN - 1, 0)) {
-        return false;
-    }
-    return strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
+    return fd.get() >= 0 && maskFileHasTypeCode(fd.get(), type);
 }
 
 // A name handed in by a caller must stay inside the mask folder.
@@ -277,20 +246,11 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     LocalPath local(filePath.c_str());
     FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
     uint8_t buffer[MAX_MASKDATA_BUFF_LEN];
-    if (fd.get() < 0 || !readExactly(fd.get(), buffer, kMaskHeaderLen, 0)) {
-        return RV_INVALID_VALUE;
-    }
-    const uint32_t areaSize = static_cast<uint32_t>(buffer[kAreaSizeOffset]) |
-                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 1]) << 8 |
-                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 2]) << 16 |
-                              static_cast<uint32_t>(buffer[kAreaSizeOffset + 3]) << 24;
-    if (areaSize > kMaxAreaSize) {
+    uint32_t areaSize = 0;
+    if (fd.get() < 0 || readMaskFileData(fd.get(), buffer, &areaSize) != RV_OK) {
         return RV_INVALID_VALUE;
     }
     uint8_t* data = buffer + kMaskHeaderLen;
-    if (!readExactly(fd.get(), data, areaSize, kMaskHeaderLen)) {
-        return RV_INVALID_VALUE;
-    }
 
     // The engine copies the data during the call; the buffer dies with this frame.
     switch (type) {

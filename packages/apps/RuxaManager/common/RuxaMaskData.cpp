@@ -1,0 +1,63 @@
+#include "RuxaMaskData.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace tolvek {
+
+namespace {
+
+// Type code of each kind, by RuxaMaskType value. OD mask and OD detect share one code.
+constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
+
+// Reads exactly len bytes at offset; false on a short read or an error.
+bool readExactly(int fd, void* buf, size_t len, off_t offset) {
+    char* p = static_cast<char*>(buf);
+    while (len > 0) {
+        ssize_t n = pread(fd, p, len, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool maskFileHasTypeCode(int fd, RuxaMaskType type) {
+    if (type < MADA || type > VWND) {
+        return false;
+    }
+    char code[MAX_FOURCC_LEN] = {};
+    if (!readExactly(fd, code, MAX_FOURCC_LEN - 1, 0)) {
+        return false;
+    }
+    return strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
+}
+
+retval_t readMaskFileData(int fd, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint32_t* areaSize) {
+    if (!readExactly(fd, buffer, kMaskHeaderLen, 0)) {
+        return RV_INVALID_VALUE;
+    }
+    const uint32_t size = static_cast<uint32_t>(buffer[kMaskAreaSizeOffset]) |
+                          static_cast<uint32_t>(buffer[kMaskAreaSizeOffset + 1]) << 8 |
+                          static_cast<uint32_t>(buffer[kMaskAreaSizeOffset + 2]) << 16 |
+                          static_cast<uint32_t>(buffer[kMaskAreaSizeOffset + 3]) << 24;
+    if (size > kMaxMaskAreaSize) {
+        return RV_INVALID_VALUE;
+    }
+    if (!readExactly(fd, buffer + kMaskHeaderLen, size, kMaskHeaderLen)) {
+        return RV_INVALID_VALUE;
+    }
+    *areaSize = size;
+    return RV_OK;
+}
+
+}  // namespace tolvek
