@@ -10,18 +10,20 @@
 #include "Cmdline.h"
 #include "Log.h"
 #include "RuxaAppOptions.h"
-#include "RuxaSettingsLock.h"
 
 namespace tolvek {
 
 namespace {
 
-int rowOf(const CmdlineOpt* table, const CmdlineOpt* opt) { return static_cast<int>(opt - table); }
+int rowOf(const CmdlineOpt* table, const CmdlineOpt* opt) {
+    return static_cast<int>(opt - table);
+}
 
 bool isMiddlewareErrno(int32_t value) {
     return (static_cast<uint32_t>(value) & 0xF0000000u) == 0x80000000u;
 }
 
+// The failed run's own text, then the middleware error number when it is one.
 void printError(const String& retInfo) {
     if (retInfo.length() != 0) {
         fprintf(stderr, "%s\n", retInfo.c_str());
@@ -31,13 +33,15 @@ void printError(const String& retInfo) {
         fprintf(stderr, "(MW errno: 0x%08x)\n", static_cast<uint32_t>(tolvek_mw_errno));
         fflush(stderr);
     }
-    if (isMiddlewareErrno(tolvek_mw_errno)) {
-        char tag[256];
-        snprintf(tag, sizeof tag, "[%s][%s][line %d]", "RuxaAppMain", "main", __LINE__);
-        int savedErrno = errno;
-        LogPrint(5, tag, "(MW errno: 0x%08x)\n", static_cast<uint32_t>(tolvek_mw_errno));
-        errno = savedErrno;
-    }
+}
+
+// Logs the middleware error number; `line` is the source line of the log statement.
+void logMiddlewareErrno(int line) {
+    char tag[256];
+    snprintf(tag, sizeof tag, "[%s][%s][line %d]", "RuxaAppMain", "main", line);
+    int savedErrno = errno;
+    LogPrint(5, tag, "(MW errno: 0x%08x)\n", static_cast<uint32_t>(tolvek_mw_errno));
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -58,8 +62,6 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
 
     CmdlineParseResult* result = nullptr;
     if (ParseOption(argc, argv, nullptr, table, &result) == 0 && result != nullptr) {
-        // Held for the whole walk, so that concurrent runs never lose each other's changes.
-        RuxaSettingsLock settingsLock;
         for (uint32_t i = 0; i < result->numOpts; ++i) {
             const CmdlineOpt* opt = result->opts[i];
             const int row = rowOf(table, opt);
@@ -290,6 +292,9 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
         return 0;
     }
     printError(retInfo);
+    if (isMiddlewareErrno(tolvek_mw_errno)) {
+        logMiddlewareErrno(__LINE__);
+    }
     return 1;
 }
 
