@@ -150,8 +150,18 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
     for (const PrefChange& change : changes) {
         applyChange(&disk, change);
     }
+    // The new file keeps the old one's permissions; only a file that does not exist yet gets the
+    // default. Guessing after a failed stat could open an owner-only file to everyone.
     struct stat st;
-    mode_t mode = stat(pref->localPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    mode_t mode = 0644;
+    if (stat(pref->localPath.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        fprintf(stderr, "preference store %d: cannot read %s: %s\n", pref->id,
+                pref->localPath.c_str(), strerror(errno));
+        fflush(stderr);
+        return RV_IO_ERROR;
+    }
     if (!replaceFile(pref->localPath.c_str(), formatPrefText(disk), mode)) {
         fprintf(stderr, "preference store %d: cannot write %s: %s\n", pref->id,
                 pref->localPath.c_str(), strerror(errno));
