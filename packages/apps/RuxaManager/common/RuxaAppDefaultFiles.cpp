@@ -194,12 +194,20 @@ retval_t RuxaApp::genDefParamFile(String& retInfo) {
         String destination(settingDir);
         destination.append(name);
 
-        // A setting file with content holds the user's settings: never overwrite it.
+        // A setting file with content holds the user's settings: never overwrite it. Only a file
+        // known to be missing or empty is seeded; one that cannot be looked at (an I/O error)
+        // may hold settings, so the boot reports it instead.
         LocalPath localDestination(destination.c_str());
         struct stat st;
-        if (localDestination.c_str() != nullptr && stat(localDestination.c_str(), &st) == 0 &&
-            st.st_size != 0) {
-            continue;
+        if (localDestination.c_str() != nullptr) {
+            if (stat(localDestination.c_str(), &st) == 0) {
+                if (st.st_size != 0) {
+                    continue;
+                }
+            } else if (errno != ENOENT) {
+                retInfo.append(" error, stat fail.");
+                return RV_IO_ERROR;
+            }
         }
 
         LocalPath localSource(source.c_str());
