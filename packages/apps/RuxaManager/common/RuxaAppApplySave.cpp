@@ -32,6 +32,12 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
     RuxaState state{};
     retval_t ret = getRuxaState(func, state);
     const bool live = (ret == RV_OK);
+    if (!live && ret != RV_NOT_INITIALIZED) {
+        // The engine runs the function but its record could not be read: applying the saved
+        // record instead would replace live values the file does not hold (mask data, sizes).
+        retInfo.append(" error, get ruxa state fail.");
+        return ret;
+    }
     if (!live) {
         // Not running: the setting file is the authority.
         ret = getSavedRuxaState(func, state);

@@ -239,8 +239,12 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     }
     RuxaState state{};
     state.func = func;
-    if (Ruxa_GetState(handle, &state) != RV_OK) {
+    const retval_t live = Ruxa_GetState(handle, &state);
+    if (live == RV_NOT_INITIALIZED) {
         return RV_OK;  // not running: it picks the recorded file up when it starts
+    }
+    if (live != RV_OK) {
+        return live;  // running, but the mask could not be handed over: no success to report
     }
 
     LocalPath local(filePath.c_str());
