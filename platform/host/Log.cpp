@@ -133,9 +133,10 @@ extern "C" int LogPrint(int level, const char* tag, const char* format, ...) {
     int result = -1;
     tolvek::LocalPath path(tolvek::sim::kLogFile);
     if (line.ok() && path.c_str() != nullptr) {
-        // O_APPEND and a single write keep entries of concurrent processes whole.
+        // O_APPEND and a single write keep entries of concurrent processes whole; a link
+        // planted at the log's name is not followed.
         tolvek::sim::UniqueFd fd(
-            open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+            open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (fd.get() >= 0 &&
             write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
             result = static_cast<int>(line.size());
