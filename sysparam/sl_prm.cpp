@@ -232,6 +232,24 @@ class Fd {
     int mFd;
 };
 
+// Removes a temporary file that did not replace its target, so that failed saves do not fill
+// the file system with copies of the area.
+class TempRemover {
+  public:
+    explicit TempRemover(const char* path) : mPath(path) {}
+    ~TempRemover() {
+        if (mPath != nullptr) {
+            unlink(mPath);
+        }
+    }
+    TempRemover(const TempRemover&) = delete;
+    TempRemover& operator=(const TempRemover&) = delete;
+    void keep() { mPath = nullptr; }
+
+  private:
+    const char* mPath;
+};
+
 bool lockExclusive(int fd) {
     int rc;
     do {
@@ -612,6 +630,8 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
         ftruncate(fd.get(), 0) != 0) {
         return SYSL_PRM_E_OPEN;
     }
+    // From here the file is this save's own: whatever fails, it goes.
+    TempRemover remover(tempPath.c_str());
     if (!lockExclusive(fd.get())) {
         return SYSL_PRM_E_OPEN;
     }
@@ -629,6 +649,7 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     if (rename(tempPath.c_str(), path.c_str()) != 0) {
         return SYSL_PRM_E_WRITE;
     }
+    remover.keep();
     return SYSL_PRM_OK;
 }
 

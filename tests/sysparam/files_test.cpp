@@ -421,7 +421,7 @@ TEST_F(FileTest, AFailedFlushIsAFailedSave) {
     EXPECT_EQ(readFile(local("/out.prm")), "old");
 }
 
-TEST_F(FileTest, AShortWriteLeavesTheTargetAndTheTemporaryFile) {
+TEST_F(FileTest, AShortWriteLeavesTheTargetAndRemovesTheTemporaryFile) {
     writeFile(local("/out.prm"), "old");
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -439,15 +439,14 @@ TEST_F(FileTest, AShortWriteLeavesTheTargetAndTheTemporaryFile) {
     char suffix[32];
     snprintf(suffix, sizeof suffix, "%04X%08X", static_cast<unsigned>(child),
              static_cast<unsigned>(child));
-    EXPECT_EQ(readFile(local("/out.prm") + suffix).size(), 1000u);
+    EXPECT_FALSE(exists(local("/out.prm") + suffix));
 }
 
-TEST_F(FileTest, AFailedRenameLeavesTheCompleteTemporaryFile) {
+TEST_F(FileTest, AFailedRenameRemovesTheTemporaryFile) {
     ruxatest::makeDirs(local("/out.prm/keep/"));  // a non-empty directory cannot be replaced
     EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_WRITE);
-    const std::string temp = readFile(local(tempNameOf("/out.prm").c_str()));
-    EXPECT_EQ(temp.size(), kCamFile);
-    EXPECT_EQ(temp.substr(0, 4), "CAPA");
+    EXPECT_FALSE(exists(local(tempNameOf("/out.prm").c_str())));
+    EXPECT_TRUE(exists(local("/out.prm/keep/")));
 }
 
 TEST_F(FileTest, AMissingFolderIsAnOpenError) {
