@@ -1,0 +1,41 @@
+// The write paths that the reliability tests put under stress, each from a camera made ready
+// for it.
+#ifndef RUXA_RELIABILITY_WRITE_PATHS_H
+#define RUXA_RELIABILITY_WRITE_PATHS_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ReliabilityKit.h"
+
+namespace ruxarel {
+
+using Command = std::vector<std::string>;
+
+// The settings lock of ruxactl; a run that cannot create it goes on unlocked, by design.
+constexpr const char kLockFile[] = "/var/lock/ruxactl.lock";
+
+struct Scenario {
+    const char* name;
+    std::vector<Command> setup;   // after "ruxa-sim init", each must succeed
+    Command command;              // the write path under test
+    std::vector<Command> checks;  // must succeed after every run, whatever happened to it
+    bool repeatable;              // run again after a failure, it completes the change
+};
+
+// Test names and failure messages show a scenario by its name.
+void PrintTo(const Scenario& s, std::ostream* os);
+
+std::vector<Scenario> writePaths();
+
+// A run that cannot create the settings lock goes on without it: its absence is no loss.
+void forgiveMissingLock(TreeVerdict* verdict);
+
+std::string joined(const Command& c);
+// The command with a built tool's bare name replaced by its full path.
+Command resolved(const Command& c);
+
+}  // namespace ruxarel
+
+#endif

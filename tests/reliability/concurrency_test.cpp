@@ -1,0 +1,221 @@
+// Several runs of ruxactl at once, each changing another setting of the same function, again
+// and again, with another process writing a key of its own into the same setting file, and
+// readers alongside. At the end every writer's last value is in the setting file (and in the
+// engine when the function runs), and no reader ever saw a partial file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReliabilityKit.h"
+#include "SimCamera.h"
+
+namespace {
+
+struct Writer {
+    const char* option;
+    const char* fileKey;
+    const char* engineField;  // as "ruxa-sim show" names it
+    int low, high, initial;
+    bool boolText;  // the file stores true/false rather than a number
+};
+
+struct ConcurrencyCase {
+    const char* name;
+    std::vector<std::string> start;  // ruxa-sim viewer functions to start, or "DIS"
+    bool running;
+    int storeId;
+    const char* settingName;  // "ta", "fd", "dis"
+    const char* report;       // the ruxactl report option of the function
+    std::vector<Writer> writers;
+};
+
+void PrintTo(const ConcurrencyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<Writer> kTaWriters = {
+    {"-B", "gcRegionSens", "ta.gcRegionSens", 0, 100, 50, false},
+    {"-E", "gcAreaRate", "ta.gcAreaRate", 0, 100, 30, false},
+    {"-G", "gcWaitTime", "ta.gcWaitTime", 0, 300, 10, false},
+    {"-k", "dfPixelRate", "ta.dfPixelRate", 0, 100, 5, false},
+};
+const std::vector<Writer> kFdWriters = {
+    {"-V", "vFlipOn", "fd.verticalFlip", 0, 1, 0, false},
+    {"-R", "sizeChkMtd", "fd.enableSizeRestrict", 0, 1, 0, false},
+    {"-g", "angle", "fd.angle", 0, 2, 0, false},
+    {"-T", "threshRatio", "fd.threshRatio", 0, 64, 29, false},
+};
+const std::vector<Writer> kDisWriters = {
+    {"-l", "localmot_det", "dis.suppressLocalMotion", 0, 1, 1, true},
+    {"-I", "illumch_det", "dis.suppressIlluminanceChange", 0, 1, 1, true},
+    {"-P", "edge_det", "dis.suppressPlainBackground", 0, 1, 1, true},
+    {"-S", "motpow_det", "dis.suppressSlowMotion", 0, 1, 1, true},
+};
+
+std::vector<ConcurrencyCase> cases() {
+    return {
+        {"ta_running", {"TA"}, true, 7, "ta", "-a", kTaWriters},
+        {"ta_stopped", {}, false, 7, "ta", "-a", kTaWriters},
+        {"fd_running", {"FD"}, true, 8, "fd", "-f", kFdWriters},
+        {"fd_stopped", {}, false, 8, "fd", "-f", kFdWriters},
+        {"dis_open", {"DIS"}, true, 9, "dis", "-D", kDisWriters},
+    };
+}
+
+constexpr int kRounds = 12;
+
+// The values a writer sets, one a round; the last differs from the value it starts from, so a
+// lost last change shows.
+std::vector<int> valuesOf(const Writer& w) {
+    std::vector<int> values(kRounds);
+    const int span = w.high - w.low + 1;
+    for (int i = 0; i < kRounds; ++i) {
+        int stepsFromEnd = kRounds - 1 - i;
+        values[i] = w.low + ((w.initial - w.low) + 1 + span * kRounds - stepsFromEnd) % span;
+    }
+    if (values.back() == w.initial) {
+        values.back() = w.low + (w.initial - w.low + 1) % span;
+    }
+    return values;
+}
+
+std::string fileText(const Writer& w, int value) {
+    if (w.boolText) {
+        return value != 0 ? "true" : "false";
+    }
+    return std::to_string(value);
+}
+
+// The key/value lines of a setting file; false when it is not a whole file of such lines.
+bool parseSettings(const std::string& text, std::vector<std::string>* keys) {
+    keys->clear();
+    if (text.empty() || text.back() != '\n') {
+        return false;
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        std::string line = text.substr(pos, eol - pos);
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            return false;
+        }
+        keys->push_back(line.substr(0, eq));
+        pos = eol + 1;
+    }
+    return true;
+}
+
+class ConcurrencyTest : public ::testing::TestWithParam<ConcurrencyCase> {};
+
+TEST_P(ConcurrencyTest, EveryChangeKeptAndReadersSeeWholeFiles) {
+    const ConcurrencyCase& c = GetParam();
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    for (const std::string& f : c.start) {
+        if (f == "DIS") {
+            ASSERT_EQ(camera.ruxactl({"-o"}).status, 0);
+        } else {
+            camera.sim({"viewer", "start", f});
+        }
+    }
+    const std::string settingPath = camera.settingPath(c.settingName);
+    std::vector<std::string> allKeys;
+    ASSERT_TRUE(parseSettings(camera.settingFile(c.settingName), &allKeys));
+    const ruxatest::RunResult reference = camera.ruxactl({c.report});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const size_t reportLines = std::count(reference.out.begin(), reference.out.end(), '\n');
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> badReports{0}, reports{0}, badReads{0}, reads{0};
+    std::string firstBadReport, firstBadRead;
+    std::vector<std::thread> readers;
+    readers.emplace_back([&] {
+        while (writing) {
+            ruxatest::RunResult r = camera.ruxactl({c.report});
+            ++reports;
+            size_t lines = std::count(r.out.begin(), r.out.end(), '\n');
+            if (r.status != 0 || lines != reportLines) {
+                if (badReports++ == 0) {
+                    firstBadReport = r.out + r.err;
+                }
+            }
+        }
+    });
+    readers.emplace_back([&] {
+        while (writing) {
+            std::vector<std::string> keys;
+            std::string text = ruxatest::readFile(settingPath);
+            ++reads;
+            bool whole = parseSettings(text, &keys);
+            for (const std::string& k : allKeys) {
+                whole = whole && std::find(keys.begin(), keys.end(), k) != keys.end();
+            }
+            if (!whole && badReads++ == 0) {
+                firstBadRead = text;
+            }
+        }
+    });
+
+    std::vector<std::thread> writers;
+    std::vector<std::string> failures(c.writers.size() + 1);
+    for (size_t i = 0; i < c.writers.size(); ++i) {
+        writers.emplace_back([&, i] {
+            for (int v : valuesOf(c.writers[i])) {
+                ruxatest::RunResult r = camera.ruxactl({c.writers[i].option, std::to_string(v)});
+                if (r.status != 0 && failures[i].empty()) {
+                    failures[i] =
+                        std::string(c.writers[i].option) + " " + std::to_string(v) + ": " + r.err;
+                }
+            }
+        });
+    }
+    // Another program's key in the same file, written through the store alone.
+    writers.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ruxatest::RunResult r =
+                ruxatest::run({"ruxa-sim", "--root", camera.root().path(), "pref", "set",
+                               std::to_string(c.storeId), "note", std::to_string(i)});
+            if (r.status != 0 && failures.back().empty()) {
+                failures.back() = "pref set: " + r.err;
+            }
+        }
+    });
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    writing = false;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+
+    for (const std::string& f : failures) {
+        EXPECT_TRUE(f.empty()) << f;
+    }
+    EXPECT_EQ(badReports, 0) << "of " << reports << " reports; the first:\n" << firstBadReport;
+    EXPECT_EQ(badReads, 0) << "of " << reads << " reads; the first:\n" << firstBadRead;
+    for (const Writer& w : c.writers) {
+        int last = valuesOf(w).back();
+        EXPECT_EQ(camera.pref(c.storeId, w.fileKey), fileText(w, last))
+            << w.option << " in the file";
+        if (c.running) {
+            EXPECT_EQ(camera.show(w.engineField), std::to_string(last))
+                << w.option << " in the engine";
+        }
+    }
+    EXPECT_EQ(camera.pref(c.storeId, "note"), std::to_string(kRounds - 1));
+    printf(
+        "[ figures  ] %s: %zu writers x %d rounds and a foreign key; %d reports and %d file "
+        "reads alongside\n",
+        c.name, c.writers.size(), kRounds, reports.load(), reads.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<ConcurrencyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
