@@ -1,6 +1,7 @@
 // Boot of the analytics coprocessor: firmware and engine configuration chosen from the command
 // line, the platform configuration or the sensor resolution; then the common mask re-applied.
 #include "RuxaApp.h"
+#include "RuxaResources.h"
 
 namespace tolvek {
 
@@ -19,18 +20,6 @@ constexpr ResToCfg cfgFileName[] = {
     {RES_720P, "vabi_1280x720.dat"},  {RES_1080P, "vabi_1920x1080.dat"},
     {RES_NTSC, "vabi_720x480.dat"},   {RES_PAL, "vabi_720x576.dat"},
     {RES_5M, "vabi_2448x2048.dat"},   {RES_6M, "vabi_2736x2200.dat"},
-};
-
-class CStringHolder {
-  public:
-    explicit CStringHolder(CString* str) : mStr(str) {}
-    ~CStringHolder() { StrFree(mStr); }
-    CStringHolder(const CStringHolder&) = delete;
-    CStringHolder& operator=(const CStringHolder&) = delete;
-    CString* get() const { return mStr; }
-
-  private:
-    CString* mStr;
 };
 
 }  // namespace

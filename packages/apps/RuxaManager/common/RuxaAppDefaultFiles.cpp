@@ -10,41 +10,11 @@
 
 #include "CameraPath.h"
 #include "RuxaApp.h"
+#include "RuxaResources.h"
 
 namespace tolvek {
 
 namespace {
-
-// Owns a C string object of the platform API.
-class CStringHolder {
-  public:
-    explicit CStringHolder(CString* str) : mStr(str) {}
-    ~CStringHolder() { StrFree(mStr); }
-    CStringHolder(const CStringHolder&) = delete;
-    CStringHolder& operator=(const CStringHolder&) = delete;
-    CString* get() const { return mStr; }
-
-  private:
-    CString* mStr;
-};
-
-class FileHolder {
-  public:
-    explicit FileHolder(FILE* file) : mFile(file) {}
-    ~FileHolder() { close(); }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-    FILE* get() const { return mFile; }
-    void close() {
-        if (mFile != nullptr) {
-            fclose(mFile);
-            mFile = nullptr;
-        }
-    }
-
-  private:
-    FILE* mFile;
-};
 
 class BufferHolder {
   public:

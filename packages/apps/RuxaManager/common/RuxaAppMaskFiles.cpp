@@ -12,6 +12,7 @@
 #include "CameraPath.h"
 #include "RuxaApp.h"
 #include "RuxaMaskData.h"
+#include "RuxaResources.h"
 #include "utils/File.h"
 
 namespace tolvek {
@@ -21,50 +22,6 @@ namespace {
 bool validType(RuxaMaskType type) {
     return type >= MADA && type <= VWND;
 }
-
-class CStringHolder {
-  public:
-    explicit CStringHolder(CString* str) : mStr(str) {}
-    ~CStringHolder() { StrFree(mStr); }
-    CStringHolder(const CStringHolder&) = delete;
-    CStringHolder& operator=(const CStringHolder&) = delete;
-    CString* get() const { return mStr; }
-
-  private:
-    CString* mStr;
-};
-
-class FdHolder {
-  public:
-    explicit FdHolder(int fd) : mFd(fd) {}
-    ~FdHolder() {
-        if (mFd >= 0) {
-            close(mFd);
-        }
-    }
-    FdHolder(const FdHolder&) = delete;
-    FdHolder& operator=(const FdHolder&) = delete;
-    int get() const { return mFd; }
-
-  private:
-    int mFd;
-};
-
-class DirHolder {
-  public:
-    explicit DirHolder(DIR* dir) : mDir(dir) {}
-    ~DirHolder() {
-        if (mDir != nullptr) {
-            closedir(mDir);
-        }
-    }
-    DirHolder(const DirHolder&) = delete;
-    DirHolder& operator=(const DirHolder&) = delete;
-    DIR* get() const { return mDir; }
-
-  private:
-    DIR* mDir;
-};
 
 // Opens a mask file for reading, only when it is a regular file: a pipe or a device in the mask
 // folder must never block or feed the reader. -1 when it cannot be used.

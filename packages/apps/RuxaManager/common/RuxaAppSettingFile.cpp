@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "RuxaApp.h"
+#include "RuxaResources.h"
 
 namespace tolvek {
 
@@ -24,19 +25,6 @@ constexpr RuxaSettingFileInfo fileInfo[] = {
 
 // The alarm period is only ever set live; a record from a file or the defaults has none.
 constexpr uint32_t kNoAlarmPeriod = static_cast<uint32_t>(OD_ALARMPERIOD_VIEWER_NON);
-
-// Frees a C string object when it leaves scope.
-class CStringHolder {
-  public:
-    explicit CStringHolder(const char* text) : mStr(StrCreate(text)) {}
-    ~CStringHolder() { StrFree(mStr); }
-    CStringHolder(const CStringHolder&) = delete;
-    CStringHolder& operator=(const CStringHolder&) = delete;
-    CString* get() const { return mStr; }
-
-  private:
-    CString* mStr;
-};
 
 // How a record field is kept in its setting file.
 enum class KeyKind : uint8_t {
@@ -293,7 +281,7 @@ bool settingKeysOf(RuxaFunction func, SettingKeys& keys) {
 
 String RuxaApp::getRuxaSettingFile(RuxaFunction func) {
     String file;
-    CStringHolder value("");
+    CStringHolder value(StrCreate(""));
     for (const RuxaSettingFileInfo& info : fileInfo) {
         if (info.func != func) {
             continue;
@@ -443,7 +431,7 @@ retval_t RuxaApp::saveDefaultRuxaData(RuxaFunction func) {
     Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
     Preference* pref = stores[func];
     if (codec != nullptr) {
-        CStringHolder codecText(codec);
+        CStringHolder codecText(StrCreate(codec));
         if (codecText.get() == nullptr) {
             return RV_OUT_OF_MEMORY;
         }
