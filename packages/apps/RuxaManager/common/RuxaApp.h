@@ -19,7 +19,7 @@
 namespace tolvek {
 
 class RuxaApp {
-public:
+  public:
     RuxaApp();
     ~RuxaApp();
     RuxaApp(const RuxaApp&) = delete;
@@ -97,7 +97,7 @@ public:
     // from the file.
     void keepFileOnlyFields(RuxaState& state);
 
-private:
+  private:
     friend class RuxaAppTestAccess;
 
     // Changes one field of a record; `value` is the setter's argument.
@@ -114,6 +114,13 @@ private:
     // Reads the live record (or the saved one when the function is not running), changes one
     // field, applies the record live and saves it.
     retval_t applyAndSave(RuxaFunction func, StateChange change, int64_t value, String& retInfo);
+    // The range test low..high (refused with the out-of-range words before anything is read),
+    // then the apply-and-save sequence: the whole road of a plain setter.
+    retval_t applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
+                                 StateChange change, String& retInfo);
+    // The function's live record, or its saved record when it is not running; the code is that of
+    // the saved read when both fail.
+    retval_t getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

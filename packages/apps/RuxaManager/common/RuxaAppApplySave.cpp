@@ -1,6 +1,7 @@
 // The one road every setting change takes: read the record, change one field, apply it to the
 // running engine, write it to the function's setting file.
 #include "RuxaApp.h"
+#include "RuxaAppRange.h"
 
 namespace tolvek {
 
@@ -27,24 +28,33 @@ void RuxaApp::keepFileOnlyFields(RuxaState& state) {
     }
 }
 
+retval_t RuxaApp::getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live) {
+    live = getRuxaState(func, state) == RV_OK;
+    if (live) {
+        return RV_OK;
+    }
+    // Not running: the setting file is the authority.
+    state = RuxaState{};
+    return getSavedRuxaState(func, state);
+}
+
+retval_t RuxaApp::applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
+                                      StateChange change, String& retInfo) {
+    retval_t ret = checkRange(value, low, high, retInfo);
+    if (ret != RV_OK) {
+        return ret;
+    }
+    return applyAndSave(func, change, value, retInfo);
+}
+
 retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t value,
                                String& retInfo) {
     RuxaState state{};
-    retval_t ret = getRuxaState(func, state);
-    const bool live = (ret == RV_OK);
-    if (!live && ret != RV_NOT_INITIALIZED) {
-        // The engine runs the function but its record could not be read: applying the saved
-        // record instead would replace live values the file does not hold (mask data, sizes).
-        retInfo.append(" error, get ruxa state fail.");
+    bool live = false;
+    retval_t ret = getLiveOrSavedState(func, state, live);
+    if (ret != RV_OK) {
+        retInfo.append(" error, get saved ruxa state fail.");
         return ret;
-    }
-    if (!live) {
-        // Not running: the setting file is the authority.
-        ret = getSavedRuxaState(func, state);
-        if (ret != RV_OK) {
-            retInfo.append(" error, get saved ruxa state fail.");
-            return ret;
-        }
     }
 
     change(state, value);

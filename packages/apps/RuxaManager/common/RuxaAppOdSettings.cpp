@@ -23,14 +23,10 @@ retval_t RuxaApp::enableOdOutput(RuxaOdOutputFlag output, String& retInfo) {
 }
 
 retval_t RuxaApp::setOdResolution(RuxaResolution res, String& retInfo) {
-    retval_t ret = checkRange(res, RUXA_RES_LOW, RUXA_RES_HI, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        OD,
+    return applyAndSaveInRange(
+        OD, res, RUXA_RES_LOW, RUXA_RES_HI,
         [](RuxaState& state, int64_t value) { state.od.res = static_cast<RuxaResolution>(value); },
-        res, retInfo);
+        retInfo);
 }
 
 retval_t RuxaApp::setOdInterval(uint32_t interval, String& retInfo) {
@@ -40,25 +36,17 @@ retval_t RuxaApp::setOdInterval(uint32_t interval, String& retInfo) {
         retInfo.append(" error, get minimal available interval fail.");
         return RV_NOT_FOUND;
     }
-    retval_t ret = checkRange(interval, minInterval, OD_INTERVAL_HI, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        OD,
+    return applyAndSaveInRange(
+        OD, interval, minInterval, OD_INTERVAL_HI,
         [](RuxaState& state, int64_t value) { state.od.interval = static_cast<uint32_t>(value); },
-        interval, retInfo);
+        retInfo);
 }
 
 retval_t RuxaApp::setOdDiffImgNumber(int32_t num, String& retInfo) {
-    retval_t ret = checkRange(num, OD_DIFFERIMAGE_MIN, OD_DIFFERIMAGE_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        OD,
+    return applyAndSaveInRange(
+        OD, num, OD_DIFFERIMAGE_MIN, OD_DIFFERIMAGE_MAX,
         [](RuxaState& state, int64_t value) { state.od.diffImgNum = static_cast<uint32_t>(value); },
-        num, retInfo);
+        retInfo);
 }
 
 retval_t RuxaApp::setOdAlarmTimes(int32_t num, String& retInfo) {
@@ -69,14 +57,10 @@ retval_t RuxaApp::setOdAlarmTimes(int32_t num, String& retInfo) {
         retInfo.append(" error, get OD state fail.");
         return RV_NOT_INITIALIZED;
     }
-    retval_t ret = checkRange(num, OD_ALARMTIMES_MIN, OD_ALARMTIMES_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        OD,
+    return applyAndSaveInRange(
+        OD, num, OD_ALARMTIMES_MIN, OD_ALARMTIMES_MAX,
         [](RuxaState& state, int64_t value) { state.od.alarmTimes = static_cast<uint32_t>(value); },
-        num, retInfo);
+        retInfo);
 }
 
 retval_t RuxaApp::setOdScalingMode(int32_t num, String& retInfo) {

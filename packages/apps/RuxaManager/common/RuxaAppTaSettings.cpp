@@ -4,17 +4,23 @@
 
 namespace tolvek {
 
+namespace {
+
+// Stores a setter's value in one unsigned field of the TA record.
+template <uint32_t RuxaTaState::*Field>
+void setTaField(RuxaState& state, int64_t value) {
+    state.ta.*Field = static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
 retval_t RuxaApp::setTaAlarmMethod(RuxaTaAlarmMethod method, String& retInfo) {
-    retval_t ret = checkRange(method, RUXA_TA_LEVEL_ALARM, RUXA_TA_TRIGGER_ALARM, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
+    return applyAndSaveInRange(
+        TA, method, RUXA_TA_LEVEL_ALARM, RUXA_TA_TRIGGER_ALARM,
         [](RuxaState& state, int64_t value) {
             state.ta.alarmMethod = static_cast<RuxaTaAlarmMethod>(value);
         },
-        method, retInfo);
+        retInfo);
 }
 
 retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
@@ -23,12 +29,11 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
         return ret;
     }
     RuxaState state{};
-    if (getRuxaState(TA, state) != RV_OK) {
-        ret = getSavedRuxaState(TA, state);
-        if (ret != RV_OK) {
-            retInfo.append(" error, get TA saved ruxa state fail.");
-            return ret;
-        }
+    bool live = false;
+    ret = getLiveOrSavedState(TA, state, live);
+    if (ret != RV_OK) {
+        retInfo.append(" error, get TA saved ruxa state fail.");
+        return ret;
     }
     // A level alarm lasts as long as the defocus does: it has no period.
     if (state.ta.alarmMethod == RUXA_TA_LEVEL_ALARM) {
@@ -47,110 +52,48 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
 }
 
 retval_t RuxaApp::setTaGcSensitivity(int32_t percentage, String& retInfo) {
-    retval_t ret = checkRange(percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) {
-            state.ta.gcRegionSens = static_cast<uint32_t>(value);
-        },
-        percentage, retInfo);
+    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
+                               setTaField<&RuxaTaState::gcRegionSens>, retInfo);
 }
 
 retval_t RuxaApp::setTaGcThreshold(int32_t percentage, String& retInfo) {
-    retval_t ret = checkRange(percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) { state.ta.gcAreaRate = static_cast<uint32_t>(value); },
-        percentage, retInfo);
+    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
+                               setTaField<&RuxaTaState::gcAreaRate>, retInfo);
 }
 
 retval_t RuxaApp::setTaGcInterval(int32_t frame, String& retInfo) {
-    retval_t ret = checkRange(frame, TA_FRAME_MIN, TA_FRAME_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) { state.ta.gcWaitTime = static_cast<uint32_t>(value); },
-        frame, retInfo);
+    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
+                               setTaField<&RuxaTaState::gcWaitTime>, retInfo);
 }
 
 retval_t RuxaApp::setTaGcAlarmlifetime(int32_t frame, String& retInfo) {
-    retval_t ret = checkRange(frame, TA_FRAME_MIN, TA_FRAME_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) {
-            state.ta.gcAlarmShape = static_cast<uint32_t>(value);
-        },
-        frame, retInfo);
+    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
+                               setTaField<&RuxaTaState::gcAlarmShape>, retInfo);
 }
 
 retval_t RuxaApp::setTaDfLevel(int32_t level, String& retInfo) {
-    retval_t ret = checkRange(level, TA_DETECTLEVEL_MIM, TA_DETECTLEVEL_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) { state.ta.dfThresh = static_cast<uint32_t>(value); },
-        level, retInfo);
+    return applyAndSaveInRange(TA, level, TA_DETECTLEVEL_MIM, TA_DETECTLEVEL_MAX,
+                               setTaField<&RuxaTaState::dfThresh>, retInfo);
 }
 
 retval_t RuxaApp::setTaDfAmount(int32_t percentage, String& retInfo) {
-    retval_t ret = checkRange(percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) {
-            state.ta.dfPixelRate = static_cast<uint32_t>(value);
-        },
-        percentage, retInfo);
+    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
+                               setTaField<&RuxaTaState::dfPixelRate>, retInfo);
 }
 
 retval_t RuxaApp::setTaDfThreshold(int32_t percentage, String& retInfo) {
-    retval_t ret = checkRange(percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) { state.ta.dfAreaRate = static_cast<uint32_t>(value); },
-        percentage, retInfo);
+    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
+                               setTaField<&RuxaTaState::dfAreaRate>, retInfo);
 }
 
 retval_t RuxaApp::setTaDfRepeatTH(int32_t frame, String& retInfo) {
-    retval_t ret = checkRange(frame, TA_FRAME_MIN, TA_FRAME_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) { state.ta.dfRepeatTh = static_cast<uint32_t>(value); },
-        frame, retInfo);
+    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
+                               setTaField<&RuxaTaState::dfRepeatTh>, retInfo);
 }
 
 retval_t RuxaApp::setTaDfAlarmlifetime(int32_t frame, String& retInfo) {
-    retval_t ret = checkRange(frame, TA_FRAME_MIN, TA_FRAME_MAX, retInfo);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return applyAndSave(
-        TA,
-        [](RuxaState& state, int64_t value) {
-            state.ta.dfAlarmShape = static_cast<uint32_t>(value);
-        },
-        frame, retInfo);
+    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
+                               setTaField<&RuxaTaState::dfAlarmShape>, retInfo);
 }
 
 }  // namespace tolvek
