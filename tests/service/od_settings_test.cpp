@@ -7,30 +7,18 @@
 #include <vector>
 
 #include "RuxaApp.h"
+#include "SetterCall.h"
 #include "SimCamera.h"
 
+using ruxatest::call;
+using ruxatest::kOutOfRange;
+using ruxatest::Outcome;
+using ruxatest::Setter;
 using ruxatest::SimCamera;
 using tolvek::RuxaApp;
 using tolvek::String;
 
 namespace {
-
-const std::string kOutOfRange =
-    " error, the input value is out of range, please refer to help information!";
-
-using Setter = std::function<retval_t(RuxaApp&, int64_t, String&)>;
-
-struct Outcome {
-    retval_t code;
-    std::string text;
-};
-
-Outcome call(const Setter& setter, int64_t value) {
-    RuxaApp app;  // one object per request, as ruxactl makes it
-    String retInfo;
-    retval_t code = setter(app, value, retInfo);
-    return {code, retInfo.c_str()};
-}
 
 struct OdRow {
     const char* name;
