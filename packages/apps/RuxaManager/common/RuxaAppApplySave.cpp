@@ -29,9 +29,15 @@ void RuxaApp::keepFileOnlyFields(RuxaState& state) {
 }
 
 retval_t RuxaApp::getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live) {
-    live = getRuxaState(func, state) == RV_OK;
+    const retval_t read = getRuxaState(func, state);
+    live = read == RV_OK;
     if (live) {
         return RV_OK;
+    }
+    if (read != RV_NOT_INITIALIZED) {
+        // Running, but its record could not be read: the saved record would replace live values
+        // that the file does not hold (mask data, sizes).
+        return read;
     }
     // Not running: the setting file is the authority.
     state = RuxaState{};
