@@ -625,13 +625,14 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     if (!fd.ok()) {
         return SYSL_PRM_E_OPEN;
     }
+    // The name is this process's own: whatever fails from here, it goes. Removing a name never
+    // touches what a planted link or second name points at.
+    TempRemover remover(tempPath.c_str());
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
         ftruncate(fd.get(), 0) != 0) {
         return SYSL_PRM_E_OPEN;
     }
-    // From here the file is this save's own: whatever fails, it goes.
-    TempRemover remover(tempPath.c_str());
     if (!lockExclusive(fd.get())) {
         return SYSL_PRM_E_OPEN;
     }
