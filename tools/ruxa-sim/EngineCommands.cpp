@@ -1,5 +1,6 @@
 // ruxa-sim boot, shutdown, viewer and show: the coprocessor as the camera's own start-up script
 // and streaming application drive it.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,10 +30,16 @@ int32_t functionArg(const char* text) {
 }
 
 // Reads the keys of a function's setting file, each with its default when it is missing or
-// not a number.
+// not a number. A file that cannot be read at all, or a mask file it names that exists but
+// cannot be read, makes the reader broken: starting with defaults instead would silently drop
+// the saved settings.
 class SettingReader {
   public:
-    explicit SettingReader(int32_t id) : mPref(openPreferenceUnfaulted(id)) {}
+    explicit SettingReader(int32_t id) : mPref(openPreferenceUnfaulted(id)) {
+        PrefEntries entries;
+        mBroken = preferenceEntries(mPref, &entries) != RV_OK;
+    }
+    bool broken() const { return mBroken; }
     ~SettingReader() { Preference_Release(mPref); }
     SettingReader(const SettingReader&) = delete;
     SettingReader& operator=(const SettingReader&) = delete;
@@ -61,7 +68,14 @@ class SettingReader {
             return std::string();
         }
         std::string localPath = local(path.c_str());
-        if (localPath.empty() || !readWholeFile(localPath.c_str(), &file) || file.size() < 128) {
+        if (localPath.empty()) {
+            return std::string();
+        }
+        if (!readWholeFile(localPath.c_str(), &file)) {
+            mBroken = mBroken || (errno != ENOENT && errno != ENOTDIR && errno != EINVAL);
+            return std::string();
+        }
+        if (file.size() < 128) {
             return std::string();
         }
         const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
@@ -74,14 +88,15 @@ class SettingReader {
 
   private:
     Preference* mPref;
+    bool mBroken = false;
 };
 
 uint16_t u16(int32_t v) {
     return static_cast<uint16_t>(v);
 }
 
-// The OD record as the streaming application starts it.
-void loadOd(RuxaState* record, std::string masks[kMaskSlotCount]) {
+// The OD record as the streaming application starts it; false when its files cannot be read.
+bool loadOd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     SettingReader s(6);
     int32_t sensor = RES_1080P;
     bool wide = readSensorSetting(&sensor) == SensorSetting::kPresent &&
@@ -116,9 +131,10 @@ void loadOd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     masks[kOdMask] = s.maskData("maskDataFile");
     masks[kOdDet] = s.maskData("detDataFile");
     masks[kOdVmf] = s.maskData("vmfDataFile");
+    return !s.broken();
 }
 
-void loadFd(RuxaState* record, std::string masks[kMaskSlotCount]) {
+bool loadFd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     SettingReader s(8);
     RuxaFdState& fd = record->fd;
     fd.verticalFlip = s.number("vFlipOn", 0) != 0;
@@ -132,9 +148,10 @@ void loadFd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     fd.angle = static_cast<RuxaFdDetectAngle>(s.number("angle", ZERO_DEGREE));
     masks[kFdDeadBand] = s.maskData("deadbandFile");
     masks[kFdWind] = s.maskData("windFile");
+    return !s.broken();
 }
 
-void loadTa(RuxaState* record) {
+bool loadTa(RuxaState* record) {
     SettingReader s(7);
     RuxaTaState& ta = record->ta;
     ta.alarmMethod = static_cast<RuxaTaAlarmMethod>(s.number("dfAlarmMtd", RUXA_TA_TRIGGER_ALARM));
@@ -148,6 +165,7 @@ void loadTa(RuxaState* record) {
     ta.dfAreaRate = static_cast<uint32_t>(s.number("dfAreaRate", 50));
     ta.dfRepeatTh = static_cast<uint32_t>(s.number("dfRepeatTh", 5));
     ta.dfAlarmShape = static_cast<uint32_t>(s.number("dfAlarmShape", 100));
+    return !s.broken();
 }
 
 void setMask(RuxaState* record, const MaskField& mask, const std::string& data) {
@@ -162,12 +180,12 @@ int viewerStart(int32_t f) {
     RuxaState record{};
     record.func = static_cast<RuxaFunction>(f);
     std::string masks[kMaskSlotCount];
-    if (f == OD) {
-        loadOd(&record, masks);
-    } else if (f == FD) {
-        loadFd(&record, masks);
-    } else {
-        loadTa(&record);
+    const bool loaded = f == OD ? loadOd(&record, masks)
+                        : f == FD ? loadFd(&record, masks)
+                                  : loadTa(&record);
+    if (!loaded) {
+        return fail("viewer start %s: cannot read its setting file or a mask file it names",
+                    functionName(f));
     }
     size_t count = 0;
     const MaskField* fields = maskFields(&count);
