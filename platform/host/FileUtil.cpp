@@ -32,7 +32,10 @@ bool readWholeFile(const char* localPath, std::string* out) {
         return false;
     }
     struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd.get(), &st) != 0) {
+        return false;  // errno tells why: an I/O error is not "not a file"
+    }
+    if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
         return false;
     }

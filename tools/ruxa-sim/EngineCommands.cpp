@@ -99,7 +99,11 @@ uint16_t u16(int32_t v) {
 bool loadOd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     SettingReader s(6);
     int32_t sensor = RES_1080P;
-    bool wide = readSensorSetting(&sensor) == SensorSetting::kPresent &&
+    const SensorSetting sensorSetting = readSensorSetting(&sensor);
+    if (sensorSetting == SensorSetting::kError) {
+        return false;  // the sizes follow from the sensor: none rather than wrong ones
+    }
+    bool wide = sensorSetting == SensorSetting::kPresent &&
                 (sensor == RES_720P || sensor == RES_1080P);
     uint32_t fps = 0;
     bool fast = !readFrameRateCode(&fps) || fps == 0 || fps == 16 || fps == 32;
