@@ -59,6 +59,57 @@ std::string drain(int fd) {
     return s;
 }
 
+// Appends the words of a command prefix ("qemu-arm -L sysroot").
+void appendWords(const std::string& text, std::vector<std::string>* words) {
+    for (size_t pos = 0; pos < text.size();) {
+        size_t space = text.find(' ', pos);
+        if (space == std::string::npos) {
+            space = text.size();
+        }
+        if (space > pos) {
+            words->push_back(text.substr(pos, space - pos));
+        }
+        pos = space + 1;
+    }
+}
+
+// The tool is started with nothing open but the standard three, so that a descriptor it leaves
+// open is its own.
+void closeInherited() {
+    if (close_range(3, ~0U, 0) == 0) {
+        return;
+    }
+    for (int fd = 3; fd < 4096; ++fd) {
+        close(fd);
+    }
+}
+
+// What valgrind's log of one run reports against the tool: errors (leaks count as errors) and
+// descriptors open at exit besides the standard three and valgrind's own log. Empty when it
+// reports nothing.
+std::string valgrindProblems(const std::string& log, const std::string& logName) {
+    std::string problems;
+    if (log.find("ERROR SUMMARY: 0 errors") == std::string::npos) {
+        problems += "errors reported; ";
+    }
+    if (log.find("FILE DESCRIPTORS: ") == std::string::npos) {
+        problems += "no descriptor summary (run with --track-fds=yes); ";
+    }
+    const std::string entry = "Open file descriptor ";
+    for (size_t at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1)) {
+        size_t eol = log.find('\n', at);
+        std::string line =
+            log.substr(at + entry.size(), eol == std::string::npos ? eol : eol - at - entry.size());
+        int fd = atoi(line.c_str());
+        size_t colon = line.find(": ");
+        std::string what = colon == std::string::npos ? std::string() : line.substr(colon + 2);
+        if (fd > 2 && what != logName) {
+            problems += "descriptor " + line + " left open; ";
+        }
+    }
+    return problems;
+}
+
 }  // namespace
 
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -66,6 +117,27 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     std::string program = argv.at(0);
     if (program.find('/') == std::string::npos) {
         program = std::string(RUXA_BIN_DIR) + "/" + program;
+    }
+    // Only the project's own tools run through the emulator and the tool wrapper; the machine's
+    // programs (/bin/sh, strace) run as they are.
+    const bool ownTool = program.rfind(std::string(RUXA_BIN_DIR) + "/", 0) == 0;
+    // RUXA_TOOL_WRAPPER prefixes every tool run ("valgrind --error-exitcode=99 ..."); under
+    // valgrind each run gets a log of its own, checked here.
+    std::vector<std::string> wrapper;
+    const char* wrapperText = getenv("RUXA_TOOL_WRAPPER");
+    if (ownTool && wrapperText != nullptr) {
+        appendWords(wrapperText, &wrapper);
+    }
+    std::string logName;
+    if (!wrapper.empty() && wrapper[0].size() >= 8 &&
+        wrapper[0].compare(wrapper[0].size() - 8, 8, "valgrind") == 0) {
+        char name[] = "/tmp/ruxa-vg.XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            logName = name;
+            wrapper.insert(wrapper.begin() + 1, "--log-file=" + logName);
+        }
     }
     char outName[] = "/tmp/ruxa-out.XXXXXX";
     char errName[] = "/tmp/ruxa-err.XXXXXX";
@@ -79,26 +151,15 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         dup2(nullFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        closeInherited();
         for (const std::string& e : env) {
             putenv(const_cast<char*>(e.c_str()));
         }
-        std::vector<std::string> words;
+        std::vector<std::string> words = wrapper;
 #ifdef RUXA_EMULATOR
-        // Built for another CPU: start the project's tools through the emulator ("qemu-arm -L
-        // sysroot"); the machine's own programs (/bin/sh, /bin/rm) run as they are.
-        std::string emulator = RUXA_EMULATOR;
-        if (program.rfind(std::string(RUXA_BIN_DIR) + "/", 0) != 0) {
-            emulator.clear();
-        }
-        for (size_t pos = 0; pos < emulator.size();) {
-            size_t space = emulator.find(' ', pos);
-            if (space == std::string::npos) {
-                space = emulator.size();
-            }
-            if (space > pos) {
-                words.push_back(emulator.substr(pos, space - pos));
-            }
-            pos = space + 1;
+        // Built for another CPU: start the project's tools through the emulator.
+        if (ownTool) {
+            appendWords(RUXA_EMULATOR, &words);
         }
 #endif
         words.push_back(program);
@@ -120,6 +181,18 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     result.err = drain(errFd);
     close(outFd);
     close(errFd);
+    if (!logName.empty()) {
+        std::string log = readFile(logName);
+        unlink(logName.c_str());
+        std::string problems = valgrindProblems(log, logName);
+        if (!problems.empty()) {
+            std::string command;
+            for (const std::string& a : argv) {
+                command += " " + a;
+            }
+            ADD_FAILURE() << "valgrind:" << command << ": " << problems << "\n" << log;
+        }
+    }
     return result;
 }
 
