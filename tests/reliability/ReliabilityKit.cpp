@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -240,6 +241,21 @@ void removeTree(const std::string& path) {
         rmdir(path.c_str());
     } else {
         unlink(path.c_str());
+    }
+}
+
+void reportFigures(const std::string& line) {
+    printf("[ figures  ] %s\n", line.c_str());
+    fflush(stdout);
+    const char* file = getenv("RUXA_RELIABILITY_FIGURES");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        std::string text = line + "\n";
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
     }
 }
 

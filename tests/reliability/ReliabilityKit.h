@@ -70,6 +70,9 @@ class ScratchDir {
 };
 void removeTree(const std::string& path);
 
+// Prints one line of figures and appends it to the file that RUXA_RELIABILITY_FIGURES names.
+void reportFigures(const std::string& line);
+
 // "TOLVEK_ROOT=<root>" for run().
 std::string rootEnv(const std::string& root);
 

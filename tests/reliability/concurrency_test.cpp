@@ -207,10 +207,11 @@ TEST_P(ConcurrencyTest, EveryChangeKeptAndReadersSeeWholeFiles) {
         }
     }
     EXPECT_EQ(camera.pref(c.storeId, "note"), std::to_string(kRounds - 1));
-    printf(
-        "[ figures  ] %s: %zu writers x %d rounds and a foreign key; %d reports and %d file "
-        "reads alongside\n",
-        c.name, c.writers.size(), kRounds, reports.load(), reads.load());
+    ruxarel::reportFigures("concurrency " + std::string(c.name) + " | " +
+                           std::to_string(c.writers.size()) + " writers x " +
+                           std::to_string(kRounds) + " rounds and a foreign key | " +
+                           std::to_string(reports.load()) + " reports and " +
+                           std::to_string(reads.load()) + " file reads alongside");
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(cases()),

@@ -166,10 +166,14 @@ TEST_P(FullDiskTest, FailsCleanlyAndRecovers) {
     }
     ruxatest::RunResult r = ruxarel::runOn(root, s.command);
     Tree now = withoutFiller(ruxarel::snapshot(root));
+    std::string name =
+        std::string("full disk ") + s.name + (inodes ? " (no inodes)" : " (no space)");
     if (r.status == 0) {
         // Removing a file needs no room: the run may succeed, and then completely.
         ruxarel::TreeVerdict done = ruxarel::judge(now, {after});
         ruxarel::forgiveMissingLock(&done);
+        ruxarel::reportFigures(name + " | succeeded | " +
+                               (done.clean() ? "complete" : "INCOMPLETE"));
         EXPECT_TRUE(done.clean()) << joined(s.command)
                                   << " on a full disk succeeded:" << done.describe();
         return;
@@ -177,6 +181,9 @@ TEST_P(FullDiskTest, FailsCleanlyAndRecovers) {
     EXPECT_FALSE(r.err.empty()) << joined(s.command) << ": status " << r.status
                                 << " without a message";
     ruxarel::TreeVerdict verdict = ruxarel::judge(now, {before, after});
+    ruxarel::reportFigures(name + " | failed: " + r.err.substr(0, r.err.find('\n')) + " | torn " +
+                           std::to_string(verdict.torn.size()) + " | temporary files left " +
+                           std::to_string(verdict.leftovers.size()));
     // A file already as the command leaves it needs no new version; the settings lock is made
     // even on a full disk when an inode is free.
     EXPECT_TRUE(verdict.clean()) << joined(s.command) << " on a full disk:" << verdict.describe()

@@ -104,6 +104,7 @@ std::vector<int> points(const CallCounts& c) {
 }
 
 struct Figures {
+    int sites = 0, eio = 0, enospc = 0;  // call numbers walked; runs per error
     int points = 0, failed = 0, succeeded = 0, killed = 0;
     int torn = 0, leftovers = 0, lost = 0, locks = 0, brokenAfter = 0, silentLoss = 0;
     int staleAfterKill = 0;  // temporary files a killed run could not remove
@@ -270,15 +271,18 @@ TEST_P(InjectTest, EveryCallFailingOrKilled) {
         // as killing it before the next writing call.
         const bool opens = call == "openat" || call == "open";
         const bool writes = kWritingCalls.count(call) != 0;
+        fig.sites += static_cast<int>(ns.size());
         for (int n : ns) {
             const bool writingPoint = opens ? item.second.writing.count(n) != 0 : writes;
             // close() releases the descriptor even when it reports an error; an injected error
             // skips the call and keeps it open, which no real run does.
             if (call != "close") {
                 runPoint(call, n, "error=EIO", &fig);
+                ++fig.eio;
             }
             if (writingPoint && kSpaceCalls.count(call) != 0) {
                 runPoint(call, n, "error=ENOSPC", &fig);
+                ++fig.enospc;
             }
             if (writingPoint) {
                 runPoint(call, n, "signal=KILL", &fig);
@@ -287,15 +291,16 @@ TEST_P(InjectTest, EveryCallFailingOrKilled) {
             ASSERT_LT(mFailedPoints, 40) << "stopped after 40 failing points";
         }
     }
-    printf(
-        "[ figures  ] %s | calls walked (points/calls made):%s | runs %d: %d failed cleanly, "
-        "%d succeeded, %d killed | torn %d | temporary files left %d | files lost %d | "
-        "locks held %d | next run broken %d | success without the change %d | temporary "
-        "files after a kill %d\n",
-        GetParam().name, walked.c_str(), fig.points, fig.failed, fig.succeeded, fig.killed,
-        fig.torn, fig.leftovers, fig.lost, fig.locks, fig.brokenAfter, fig.silentLoss,
-        fig.staleAfterKill);
-    fflush(stdout);
+    char line[512];
+    snprintf(line, sizeof line,
+             "inject %s | %d injection points | runs %d (EIO %d, ENOSPC %d, KILL %d): %d failed "
+             "cleanly, %d succeeded | torn %d | temporary files left %d | files lost %d | "
+             "locks held %d | next run broken %d | success without the change %d | temporary "
+             "files after a kill %d |",
+             GetParam().name, fig.sites, fig.points, fig.eio, fig.enospc, fig.killed, fig.failed,
+             fig.succeeded, fig.torn, fig.leftovers, fig.lost, fig.locks, fig.brokenAfter,
+             fig.silentLoss, fig.staleAfterKill);
+    ruxarel::reportFigures(line + std::string(" calls walked (points/calls made):") + walked);
 }
 
 INSTANTIATE_TEST_SUITE_P(WritePaths, InjectTest, ::testing::ValuesIn(ruxarel::writePaths()),
