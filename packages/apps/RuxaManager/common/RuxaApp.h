@@ -118,8 +118,8 @@ class RuxaApp {
     // then the apply-and-save sequence: the whole road of a plain setter.
     retval_t applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
                                  StateChange change, String& retInfo);
-    // The function's live record, or its saved record when it is not running; the code is that of
-    // the saved read when both fail.
+    // The function's live record, or its saved record when it is not running (the engine answers
+    // RV_NOT_INITIALIZED). `live` tells which was read, or which failed.
     retval_t getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;

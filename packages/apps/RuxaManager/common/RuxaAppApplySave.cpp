@@ -30,16 +30,14 @@ void RuxaApp::keepFileOnlyFields(RuxaState& state) {
 
 retval_t RuxaApp::getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live) {
     const retval_t read = getRuxaState(func, state);
-    live = read == RV_OK;
-    if (live) {
-        return RV_OK;
-    }
     if (read != RV_NOT_INITIALIZED) {
-        // Running, but its record could not be read: the saved record would replace live values
-        // that the file does not hold (mask data, sizes).
+        // Running, but when its record could not be read the saved record must not stand in: it
+        // would replace live values the file does not hold (mask data, sizes).
+        live = true;
         return read;
     }
     // Not running: the setting file is the authority.
+    live = false;
     state = RuxaState{};
     return getSavedRuxaState(func, state);
 }
@@ -59,7 +57,7 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
     bool live = false;
     retval_t ret = getLiveOrSavedState(func, state, live);
     if (ret != RV_OK) {
-        retInfo.append(" error, get saved ruxa state fail.");
+        retInfo.append(live ? RUXA_LIVE_READ_FAIL_TEXT : " error, get saved ruxa state fail.");
         return ret;
     }
 
