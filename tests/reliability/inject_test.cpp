@@ -1,7 +1,8 @@
 // Every write path run with one failing system call at a time (strace's fault injection): an
 // I/O error, a full disk, or the process killed right there. Each run must fail cleanly or
-// succeed, leave every file of the camera whole (as before or as after a clean run), leave no
-// temporary file and no lock behind, and the next run must read the files and work.
+// succeed, leave every file of the camera whole (as before, as after, or as a clean run
+// publishes it on the way), leave no temporary file and no lock behind, and the next run must
+// read the files and work.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
