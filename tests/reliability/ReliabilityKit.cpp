@@ -67,7 +67,10 @@ Tree snapshot(const std::string& root) {
 }
 
 void copyTree(const std::string& from, const std::string& to) {
-    Tree tree = snapshot(from);
+    writeTree(snapshot(from), to);
+}
+
+void writeTree(const Tree& tree, const std::string& to) {
     // std::map orders a directory before everything inside it.
     for (const auto& item : tree) {
         std::string dest = to + item.first;

@@ -30,6 +30,8 @@ using Tree = std::map<std::string, Entry>;
 Tree snapshot(const std::string& root);
 // Copies a tree with its permission bits and links; the destination directory exists.
 void copyTree(const std::string& from, const std::string& to);
+// Writes a tree under a directory that exists.
+void writeTree(const Tree& tree, const std::string& to);
 
 // A parameter file carries the minute it was written in its header: a file written by a run and
 // by its reference run a minute apart must still compare equal.

@@ -90,6 +90,30 @@ std::vector<Scenario> writePaths() {
     };
 }
 
+std::vector<Scenario> powerCutPaths() {
+    const char kOtherFile[] = "/usr/local/tolvek/app/conf/cam2.prm";
+    const Command saveParams = {"sysparamctl", "save", "cam", kParamFile};
+    std::vector<Scenario> paths = writePaths();
+    // Parameter memory is not a file: nothing of it has to last, but the run must not harm
+    // the files beside it.
+    paths.push_back({"param_memory_edit",
+                     {},
+                     {"sysparamctl", "edit", "cam", "VIDEO_FRAME=2"},
+                     {{"sysparamctl", "get", "VIDEO_FRAME"}},
+                     true});
+    paths.push_back({"param_file_copy",
+                     {{"ruxa-sim", "fps", "2"},
+                      saveParams,
+                      {"ruxa-sim", "fps", "1"},
+                      {"sysparamctl", "save", "cam", kOtherFile}},
+                     {"sysparamctl", "copy", kParamFile, kOtherFile},
+                     {{"sysparamctl", "show", "cam", kOtherFile}},
+                     true});
+    // Further front ends that write setting files (ruxacfg set and import) join this list as
+    // they land, each from a camera made ready for it.
+    return paths;
+}
+
 void forgiveMissingLock(TreeVerdict* verdict) {
     std::vector<std::string>& lost = verdict->lost;
     lost.erase(std::remove(lost.begin(), lost.end(), kLockFile), lost.end());

@@ -28,6 +28,9 @@ struct Scenario {
 void PrintTo(const Scenario& s, std::ostream* os);
 
 std::vector<Scenario> writePaths();
+// The write paths whose every change must survive a power cut: writePaths() and those that
+// only the crash-state explorer runs.
+std::vector<Scenario> powerCutPaths();
 
 // A run that cannot create the settings lock goes on without it: its absence is no loss.
 void forgiveMissingLock(TreeVerdict* verdict);
