@@ -601,6 +601,21 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     return SYSL_PRM_OK;
 }
 
+// A rename survives a power cut only once the directory holding the name is flushed too.
+static bool syncDirectoryOf(const char* localPath) {
+    char dir[kNameMax];
+    const char* slash = strrchr(localPath, '/');
+    size_t len = slash == nullptr ? 0 : static_cast<size_t>(slash - localPath);
+    if (len >= sizeof dir) {
+        return false;
+    }
+    memcpy(dir, localPath, len);
+    dir[len] = '\0';
+    const char* name = slash == nullptr ? "." : len == 0 ? "/" : dir;
+    Fd fd(open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.ok() && fsync(fd.get()) == 0;
+}
+
 extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph, const void* ptr) {
     NSP_REQUIRE(filename != nullptr);
     NSP_REQUIRE(ph != nullptr);
@@ -651,6 +666,9 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
         return SYSL_PRM_E_WRITE;
     }
     remover.keep();
+    if (!syncDirectoryOf(path.c_str())) {
+        return SYSL_PRM_E_WRITE;
+    }
     return SYSL_PRM_OK;
 }
 

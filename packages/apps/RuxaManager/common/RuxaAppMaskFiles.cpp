@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "DirectorySync.h"
 #include "RuxaApp.h"
 #include "RuxaMaskData.h"
 #include "RuxaResources.h"
@@ -259,6 +260,11 @@ retval_t RuxaApp::deleteRuxaMaskFile(const String& name) {
     LocalPath local(path.c_str());
     if (local.c_str() == nullptr || unlink(local.c_str()) != 0) {
         return RV_NOT_FOUND;
+    }
+    // Reported done only once the removal would survive a power cut.
+    LocalPath folder(RUXA_MASK_FOLDER);
+    if (folder.c_str() == nullptr || !syncDirectory(folder.c_str())) {
+        return RV_IO_ERROR;
     }
     return RV_OK;
 }
