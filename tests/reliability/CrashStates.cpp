@@ -148,6 +148,13 @@ void CrashModel::addOp(DirOp op) {
     mOps.push_back(std::move(op));
 }
 
+void CrashModel::setName(const std::string& path, std::unique_ptr<Node> node) {
+    DirOp op;
+    op.assigns.emplace_back(path, std::move(node));
+    op.unflushed.insert(parentOf(path));
+    addOp(std::move(op));
+}
+
 void CrashModel::flushDir(const std::string& dir) {
     for (size_t i = 0; i < mOps.size(); ++i) {
         mOps[i].unflushed.erase(dir);
@@ -221,6 +228,15 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
         std::string dirArg = dirIndex < args.size() ? args[dirIndex] : std::string();
         return pathIndex < args.size() && cameraPath(pid, dirArg, args[pathIndex], out, in, why);
     };
+    // The first path of a call: after a directory descriptor for the "...at" calls.
+    auto named = [&](bool at, std::string* out, bool* in) {
+        return path(at ? 0 : args.size(), at ? 1 : 0, out, in);
+    };
+    auto inodeNamed = [&](const std::string& camera, bool in) -> Inode* {
+        auto it = mNames.find(camera);
+        return in && it != mNames.end() && it->second.inode >= 0 ? &mInodes[it->second.inode]
+                                                                 : nullptr;
+    };
     *changed = false;
 
     if (name == "open" || name == "openat" || name == "creat") {
@@ -229,7 +245,7 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
             name == "creat" ? "O_CREAT|O_WRONLY|O_TRUNC" : (args.size() > p + 1 ? args[p + 1] : "");
         std::string camera;
         bool in = false;
-        if (!path(name == "openat" ? 0 : args.size(), p, &camera, &in)) {
+        if (!named(name == "openat", &camera, &in)) {
             return false;
         }
         auto d = std::make_shared<Description>();
@@ -249,14 +265,11 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
                     (modeArg < args.size() ? static_cast<mode_t>(number(args[modeArg])) : 0) &
                     ~mUmask & 07777;
                 inode.dirty = true;
-                DirOp op;
                 std::unique_ptr<Node> n(new Node);
                 n->inode = static_cast<int>(mInodes.size());
                 n->mode = inode.mode;
                 mInodes.push_back(inode);
-                op.assigns.emplace_back(camera, std::move(n));
-                op.unflushed.insert(parentOf(camera));
-                addOp(std::move(op));
+                setName(camera, std::move(n));
                 *changed = true;
                 it = mNames.find(camera);
             }
@@ -329,12 +342,10 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
         } else {
             std::string camera;
             bool in = false;
-            if (!path(args.size(), 0, &camera, &in)) {
+            if (!named(false, &camera, &in)) {
                 return false;
             }
-            auto it = mNames.find(camera);
-            inode = in && it != mNames.end() && it->second.inode >= 0 ? &mInodes[it->second.inode]
-                                                                      : nullptr;
+            inode = inodeNamed(camera, in);
         }
         if (inode != nullptr && args.size() > 1) {
             inode->data.resize(static_cast<size_t>(number(args[1])), '\0');
@@ -375,13 +386,10 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
         } else {
             std::string camera;
             bool in = false;
-            size_t p = name == "fchmodat" ? 1 : 0;
-            if (!path(name == "fchmodat" ? 0 : args.size(), p, &camera, &in)) {
+            if (!named(name == "fchmodat", &camera, &in)) {
                 return false;
             }
-            auto it = mNames.find(camera);
-            inode = in && it != mNames.end() && it->second.inode >= 0 ? &mInodes[it->second.inode]
-                                                                      : nullptr;
+            inode = inodeNamed(camera, in);
         }
         if (inode != nullptr) {
             inode->mode = static_cast<mode_t>(number(args[name == "fchmodat" ? 2 : 1])) & 07777;
@@ -393,8 +401,7 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
         const bool at = name != "rename";
         std::string from, to;
         bool inFrom = false, inTo = false;
-        if (!path(at ? 0 : args.size(), at ? 1 : 0, &from, &inFrom) ||
-            !path(at ? 2 : args.size(), at ? 3 : 1, &to, &inTo)) {
+        if (!named(at, &from, &inFrom) || !path(at ? 2 : args.size(), at ? 3 : 1, &to, &inTo)) {
             return false;
         }
         if (!inFrom && !inTo) {
@@ -414,53 +421,36 @@ bool CrashModel::call(int pid, const std::string& name, const std::vector<std::s
         *changed = true;
         return true;
     }
-    if (name == "unlink" || name == "unlinkat" || name == "rmdir") {
-        const bool at = name == "unlinkat";
+    const bool removes = name == "unlink" || name == "unlinkat" || name == "rmdir";
+    if (removes || name == "mkdir" || name == "mkdirat") {
+        const bool at = name == "unlinkat" || name == "mkdirat";
         std::string camera;
         bool in = false;
-        if (!path(at ? 0 : args.size(), at ? 1 : 0, &camera, &in)) {
+        if (!named(at, &camera, &in)) {
             return false;
         }
         if (!in) {
             return true;
         }
-        DirOp op;
-        op.assigns.emplace_back(camera, nullptr);
-        op.unflushed.insert(parentOf(camera));
-        addOp(std::move(op));
-        mPublished.push_back(current());
-        *changed = true;
-        return true;
-    }
-    if (name == "mkdir" || name == "mkdirat") {
-        const bool at = name == "mkdirat";
-        std::string camera;
-        bool in = false;
-        if (!path(at ? 0 : args.size(), at ? 1 : 0, &camera, &in)) {
-            return false;
+        std::unique_ptr<Node> dir;
+        if (!removes) {
+            dir.reset(new Node);
+            dir->kind = 'd';
+            dir->mode = static_cast<mode_t>(number(args[at ? 2 : 1])) & ~mUmask & 07777;
         }
-        if (!in) {
-            return true;
+        setName(camera, std::move(dir));
+        if (removes) {
+            mPublished.push_back(current());
         }
-        DirOp op;
-        std::unique_ptr<Node> n(new Node);
-        n->kind = 'd';
-        n->mode = static_cast<mode_t>(number(args[at ? 2 : 1])) & ~mUmask & 07777;
-        op.assigns.emplace_back(camera, std::move(n));
-        op.unflushed.insert(parentOf(camera));
-        addOp(std::move(op));
         *changed = true;
         return true;
     }
     // link, symlink, copy_file_range, sendfile, pwritev: no write path uses them; a run that
     // does needs the model extended first.
-    for (const std::string& a : args) {
-        if (a.find(mRoot) != std::string::npos || a.find('"') != std::string::npos) {
-            *why = "the model does not follow " + name;
-            return false;
-        }
-    }
-    if (fileOf(0) != nullptr) {
+    const bool namesAFile = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a.find('"') != std::string::npos;
+    });
+    if (namesAFile || fileOf(0) != nullptr) {
         *why = "the model does not follow " + name;
         return false;
     }
@@ -471,14 +461,7 @@ bool CrashModel::replay(const std::string& log, const std::function<void(const P
                         std::string* why) {
     point(Point{"", crashStates()});
     std::map<int, std::string> unfinished;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        size_t eol = log.find('\n', pos);
-        if (eol == std::string::npos) {
-            eol = log.size();
-        }
-        std::string line = log.substr(pos, eol - pos);
-        pos = eol + 1;
+    for (const std::string& line : lines(log)) {
         size_t start = line.find(' ');
         if (start == std::string::npos) {
             continue;

@@ -89,6 +89,8 @@ class CrashModel {
                     std::string* path, bool* inCamera, std::string* why) const;
     void apply(Names* names, const DirOp& op) const;
     void addOp(DirOp op);
+    // One name set to a node, or removed (null), in its own directory.
+    void setName(const std::string& path, std::unique_ptr<Node> node);
     void flushDir(const std::string& dir);
     void writeAt(Inode* inode, long long offset, const std::string& bytes);
     Tree materialise(const Names& names, const std::map<int, const std::string*>& data) const;

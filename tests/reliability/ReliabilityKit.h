@@ -53,6 +53,9 @@ TreeVerdict judge(const Tree& now, const std::vector<Tree>& states);
 // (flock LOCK_NB) right now.
 std::vector<std::string> heldLocks(const std::string& root);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
 // Full path of a program on the PATH, or "".
 std::string findProgram(const std::string& name);
 // Full path of a built tool.

@@ -1,5 +1,7 @@
 #include "WritePaths.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "ReliabilityKit.h"
@@ -112,6 +114,14 @@ std::vector<Scenario> powerCutPaths() {
     // Further front ends that write setting files (ruxacfg set and import) join this list as
     // they land, each from a camera made ready for it.
     return paths;
+}
+
+void makeReady(const Scenario& s, const std::string& root) {
+    ASSERT_EQ(runOn(root, {"ruxa-sim", "init"}).status, 0);
+    for (const Command& c : s.setup) {
+        ruxatest::RunResult r = runOn(root, c);
+        ASSERT_EQ(r.status, 0) << joined(c) << ": " << r.err;
+    }
 }
 
 void forgiveMissingLock(TreeVerdict* verdict) {

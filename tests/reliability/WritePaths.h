@@ -28,6 +28,8 @@ struct Scenario {
 void PrintTo(const Scenario& s, std::ostream* os);
 
 std::vector<Scenario> writePaths();
+// "ruxa-sim init" and the scenario's setup on a camera root; a failing step fails the test.
+void makeReady(const Scenario& s, const std::string& root);
 // The write paths whose every change must survive a power cut: writePaths() and those that
 // only the crash-state explorer runs.
 std::vector<Scenario> powerCutPaths();

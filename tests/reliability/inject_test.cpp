@@ -62,14 +62,7 @@ struct CallCounts {
 
 std::map<std::string, CallCounts> countCalls(const std::string& log) {
     std::map<std::string, CallCounts> calls;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        size_t eol = log.find('\n', pos);
-        if (eol == std::string::npos) {
-            eol = log.size();
-        }
-        std::string line = log.substr(pos, eol - pos);
-        pos = eol + 1;
+    for (const std::string& line : ruxarel::lines(log)) {
         size_t start = line.find_first_not_of("0123456789 ");
         if (start == std::string::npos || line.compare(start, 3, "+++") == 0 ||
             line.compare(start, 3, "---") == 0 || line.compare(start, 4, "<...") == 0) {
@@ -119,11 +112,7 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
             GTEST_SKIP() << "strace is not installed";
         }
         const Scenario& s = GetParam();
-        ASSERT_EQ(ruxarel::runOn(mGolden.path(), {"ruxa-sim", "init"}).status, 0);
-        for (const Command& c : s.setup) {
-            ruxatest::RunResult r = ruxarel::runOn(mGolden.path(), c);
-            ASSERT_EQ(r.status, 0) << joined(c) << ": " << r.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(ruxarel::makeReady(s, mGolden.path()));
         mBefore = ruxarel::snapshot(mGolden.path());
         // A clean run under strace: the calls it makes, and the tree it leaves.
         ruxarel::ScratchDir clean;

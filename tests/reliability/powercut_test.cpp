@@ -83,11 +83,7 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
             GTEST_SKIP() << "strace is not installed";
         }
         const Scenario& s = GetParam();
-        ASSERT_EQ(ruxarel::runOn(mGolden.path(), {"ruxa-sim", "init"}).status, 0);
-        for (const Command& c : s.setup) {
-            ruxatest::RunResult r = ruxarel::runOn(mGolden.path(), c);
-            ASSERT_EQ(r.status, 0) << joined(c) << ": " << r.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(ruxarel::makeReady(s, mGolden.path()));
         mBefore = ruxarel::snapshot(mGolden.path());
         ruxarel::copyTree(mGolden.path(), mClean.path());
         mLog = mClean.path() + ".strace";
