@@ -246,7 +246,7 @@ retval_t Ruxa_GetState(RuxaHandle handle, RuxaState* state) {
         return rv;
     }
     if (!st.running[f]) {
-        return RV_NOT_INITIALIZED;
+        return closedFunctionAnswer();  // the engine promises only a non-zero code here
     }
     RuxaState& live = st.record[f];
     if (f == OD) {

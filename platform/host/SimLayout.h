@@ -10,6 +10,8 @@ constexpr const char kStateDir[] = "/var/lib/ruxa-sim/";
 constexpr const char kEngineStateFile[] = "/var/lib/ruxa-sim/engine";
 constexpr const char kSensorFile[] = "/var/lib/ruxa-sim/sensor";
 constexpr const char kFaultFile[] = "/var/lib/ruxa-sim/faults";
+// What the engine answers to a read of a function that is not open (a result code as text).
+constexpr const char kClosedAnswerFile[] = "/var/lib/ruxa-sim/closed-answer";
 constexpr const char kLogFile[] = "/var/lib/ruxa-sim/platform.log";
 
 // The platform configuration: the global preference store.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "EngineSim.h"
+#include "Fault.h"
 #include "FileUtil.h"
 #include "Preference.h"
 #include "PreferenceHost.h"
@@ -19,54 +20,6 @@ namespace ruxasim {
 namespace {
 
 using namespace tolvek::sim;
-
-// A code as the failure file takes it: signed decimal or 0x hex, within 32 bits.
-bool validCode(const char* text) {
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        uint32_t v;
-        return parseUnsigned(text, UINT32_MAX, &v);
-    }
-    const char* digits = text[0] == '-' ? text + 1 : text;
-    if (*digits < '0' || *digits > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    return errno == 0 && *end == '\0' && v >= INT32_MIN && v <= static_cast<long long>(UINT32_MAX);
-}
-
-// CALL or CALL:SELECTOR or CALL:ID:KEY; a call is a C identifier.
-bool validFailureName(const char* name) {
-    const char* p = name;
-    if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || *p == '_')) {
-        return false;
-    }
-    for (; *p != '\0' && *p != ':'; ++p) {
-        if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') ||
-              *p == '_')) {
-            return false;
-        }
-    }
-    if (*p == '\0') {
-        return true;
-    }
-    // The selector parts: printable, no white space, none empty.
-    bool partEmpty = true;
-    for (++p; *p != '\0'; ++p) {
-        if (*p == ':') {
-            if (partEmpty) {
-                return false;
-            }
-            partEmpty = true;
-        } else if (*p <= ' ' || *p > '~') {
-            return false;
-        } else {
-            partEmpty = false;
-        }
-    }
-    return !partEmpty;
-}
 
 // Runs a change of the failure file under the state folder's lock.
 template <typename Change>
@@ -104,6 +57,32 @@ class Store {
   private:
     Preference* mPref;
 };
+
+int listFaultableCalls() {
+    size_t count = 0;
+    const FaultableCall* calls = faultableCalls(&count);
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += calls[i].name;
+        switch (calls[i].selector) {
+            case FaultSelector::kNone:
+                break;
+            case FaultSelector::kFunction:
+                out += "[:OD|FD|TA|DIS]";
+                break;
+            case FaultSelector::kStore:
+                out += "[:ID]";
+                break;
+            case FaultSelector::kStoreKey:
+                out += "[:ID[:KEY]]";
+                break;
+        }
+        out += '\n';
+    }
+    out += "ID: 10 global, 6 OD, 7 TA, 8 FD, 9 DIS\n";
+    fputs(out.c_str(), stdout);
+    return 0;
+}
 
 bool hasNewline(const char* text) {
     return strchr(text, '\n') != nullptr;
@@ -172,16 +151,27 @@ int cmdFail(Args args) {
     if (args.count == 1 && strcmp(args.values[0], "clear") == 0) {
         return changeFaults([](std::string* text) { text->clear(); });
     }
+    if (args.count == 1 && strcmp(args.values[0], "--list") == 0) {
+        return listFaultableCalls();
+    }
     if (args.count != 2 && args.count != 3) {
-        return fail("usage: fail CALL[:SELECTOR] CODE [MW_ERRNO] | fail clear");
+        return fail("usage: fail CALL[:SELECTOR] CODE [MW_ERRNO] | fail clear | fail --list");
     }
-    if (!validFailureName(args.values[0])) {
-        return fail("fail: bad call name %s", args.values[0]);
+    const char* problem = faultNameProblem(args.values[0]);
+    if (problem != nullptr) {
+        return fail("fail: %s: %s", args.values[0], problem);
     }
-    for (int i = 1; i < args.count; ++i) {
-        if (!validCode(args.values[i])) {
-            return fail("fail: bad code %s (decimal, negative or 0x hex)", args.values[i]);
-        }
+    int32_t code = 0;
+    if (!parseResultCode(args.values[1], &code)) {
+        return fail("fail: bad code %s (decimal, negative or 0x hex)", args.values[1]);
+    }
+    if (code == 0) {
+        return fail("fail: code 0 is success, not a failure");
+    }
+    int32_t mw = 0;
+    if (args.count == 3 && !parseResultCode(args.values[2], &mw)) {
+        return fail("fail: bad middleware error number %s (decimal, negative or 0x hex)",
+                    args.values[2]);
     }
     std::string entry = args.values[0];
     for (int i = 1; i < args.count; ++i) {
@@ -195,6 +185,28 @@ int cmdFail(Args args) {
         }
         text->append(entry);
     });
+}
+
+int cmdClosedAnswer(Args args) {
+    if (args.count != 1) {
+        return fail("usage: closed-answer CODE");
+    }
+    int32_t code = 0;
+    if (!parseResultCode(args.values[0], &code)) {
+        return fail("closed-answer: bad code %s (decimal, negative or 0x hex)", args.values[0]);
+    }
+    if (code == 0) {
+        return fail("closed-answer: code 0 is success; a closed function answers a failure");
+    }
+    EngineLock lock;
+    if (!lock.locked()) {
+        return 1;
+    }
+    std::string path = local(kClosedAnswerFile);
+    if (!replaceFile(path.c_str(), std::string(args.values[0]) + "\n", 0644)) {
+        return fail("closed-answer: cannot write %s: %s", path.c_str(), strerror(errno));
+    }
+    return 0;
 }
 
 int cmdPref(Args args) {

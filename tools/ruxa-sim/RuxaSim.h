@@ -46,6 +46,7 @@ int cmdBoot(Args args);
 int cmdShutdown(Args args);
 int cmdViewer(Args args);
 int cmdFail(Args args);
+int cmdClosedAnswer(Args args);
 int cmdPref(Args args);
 int cmdShow(Args args);
 int cmdLog(Args args);

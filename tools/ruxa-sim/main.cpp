@@ -103,6 +103,8 @@ const char kUsage[] =
     "  viewer start|stop OD|FD|TA              start or stop an analytics function\n"
     "  fail CALL[:SELECTOR] CODE [MW_ERRNO]    make a platform call fail from now on\n"
     "  fail clear                              remove every injected failure\n"
+    "  fail --list                             the calls that can fail and their selectors\n"
+    "  closed-answer CODE                      what the engine answers for a function not open\n"
     "  pref get ID KEY | set ID KEY TEXT | unset ID KEY | dump ID\n"
     "                                          stores: 10 global, 6 OD, 7 TA, 8 FD, 9 DIS\n"
     "  show                                    the engine's state as name=value lines\n"
@@ -118,6 +120,7 @@ const Command kCommands[] = {
     {"init", cmdInit}, {"sensor", cmdSensor},     {"fps", cmdFps},       {"sdcard", cmdSdcard},
     {"boot", cmdBoot}, {"shutdown", cmdShutdown}, {"viewer", cmdViewer}, {"fail", cmdFail},
     {"pref", cmdPref}, {"show", cmdShow},         {"log", cmdLog},       {"run", cmdRun},
+    {"closed-answer", cmdClosedAnswer},
 };
 
 bool isDirectory(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "RetVal.h"
 #include "Ruxa.h"
 #include "RuxaAppDefs.h"
+#include "RuxaMaskData.h"
 #include "utils/String.h"
 #include "utils/StringArray.h"
 
@@ -37,6 +38,9 @@ class RuxaApp {
     String getRuxaSettingFile(RuxaFunction func);
     retval_t getSavedRuxaState(RuxaFunction func, RuxaState& state);
     retval_t saveRuxaState(const RuxaState& state);
+    // Reads one key of the function's setting file (state.func) into its field of the record;
+    // on failure the field keeps its value.
+    retval_t getSavedRuxaField(RuxaState& state, const char* key);
 
     // Default setting files and the replace-by-rename writer.
     retval_t saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
@@ -118,9 +122,16 @@ class RuxaApp {
     // then the apply-and-save sequence: the whole road of a plain setter.
     retval_t applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
                                  StateChange change, String& retInfo);
-    // The function's live record, or its saved record when it is not running (the engine answers
-    // RV_NOT_INITIALIZED). `live` tells which was read, or which failed.
+    // The function's live record, or its saved record when the live one cannot be read (the
+    // function is not open). `live` tells which was read.
     retval_t getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live);
+    // Puts the data of the function's chosen mask files (OD, FD) into a saved record, read into
+    // buffers; RV_OK and nothing done for a live record. Fails when a chosen file cannot be read.
+    retval_t attachMaskDataIfSaved(bool live, RuxaState& state, MaskDataBuffers& buffers);
+    retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
+    // Applies the saved record, with its mask data, to a function whose live record could not be
+    // read: RV_OK when the engine took it or said the function is not open.
+    retval_t applySavedState(RuxaFunction func);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

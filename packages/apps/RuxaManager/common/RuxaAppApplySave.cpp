@@ -6,40 +6,50 @@
 namespace tolvek {
 
 void RuxaApp::keepFileOnlyFields(RuxaState& state) {
-    if (state.func != TA && state.func != FD && state.func != OD) {
-        return;
-    }
     // Some values are written to the setting file only; the engine keeps whatever it was
     // started with: the TA alarm period, the FD dead-band switch and the OD scaling mode (which
     // a live record carries with the viewer flag added). Saving the engine's copy would undo
-    // the user's last change, or store the viewer flag, so the file's own values win. When the
-    // file cannot be read whole, nothing says the field came from it rather than from the
-    // defaults: the live value stays.
-    RuxaState saved{};
-    if (getSavedRuxaState(state.func, saved) != RV_OK) {
-        return;
-    }
-    if (state.func == TA) {
-        state.ta.deFocusAlarmTime = saved.ta.deFocusAlarmTime;
-    } else if (state.func == FD) {
-        state.fd.blindBandOn = saved.fd.blindBandOn;
-    } else {
-        state.od.scalingMode = saved.od.scalingMode;
+    // the user's last change, or store the viewer flag, so the file's own values win. Each is
+    // read from its own key: another key that cannot be read says nothing about it. When its
+    // own key cannot be read, the live value stays.
+    const char* const key = state.func == TA   ? "dfAlarmTime"
+                            : state.func == FD ? "deadBandOn"
+                            : state.func == OD ? "scalingMode"
+                                               : nullptr;
+    if (key != nullptr) {
+        (void)getSavedRuxaField(state, key);
     }
 }
 
 retval_t RuxaApp::getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live) {
-    const retval_t read = getRuxaState(func, state);
-    if (read != RV_NOT_INITIALIZED) {
-        // Running, but when its record could not be read the saved record must not stand in: it
-        // would replace live values the file does not hold (mask data, sizes).
-        live = true;
-        return read;
+    // The engine answers a read of a function that is not open with some non-zero code, and
+    // promises nothing about which: any failed read sends the caller to the setting file.
+    live = getRuxaState(func, state) == RV_OK;
+    if (live) {
+        return RV_OK;
     }
-    // Not running: the setting file is the authority.
-    live = false;
     state = RuxaState{};
     return getSavedRuxaState(func, state);
+}
+
+retval_t RuxaApp::attachMaskDataIfSaved(bool live, RuxaState& state, MaskDataBuffers& buffers) {
+    // A saved record may still reach a running function (one that failed to report its record):
+    // it then must carry the data of the chosen mask files, or the engine would be left with
+    // none. When they cannot be read, nothing is applied.
+    return live ? RV_OK : attachChosenMaskData(state, buffers);
+}
+
+retval_t RuxaApp::applySavedState(RuxaFunction func) {
+    RuxaState state{};
+    retval_t ret = getSavedRuxaState(func, state);
+    MaskDataBuffers buffers;
+    if (ret == RV_OK) {
+        ret = attachMaskDataIfSaved(false, state, buffers);
+    }
+    if (ret == RV_OK) {
+        ret = setRuxaState(state);
+    }
+    return ret == RV_NOT_INITIALIZED ? RV_OK : ret;
 }
 
 retval_t RuxaApp::applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
@@ -55,9 +65,13 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
                                String& retInfo) {
     RuxaState state{};
     bool live = false;
+    MaskDataBuffers buffers;
     retval_t ret = getLiveOrSavedState(func, state, live);
+    if (ret == RV_OK) {
+        ret = attachMaskDataIfSaved(live, state, buffers);
+    }
     if (ret != RV_OK) {
-        retInfo.append(live ? RUXA_LIVE_READ_FAIL_TEXT : " error, get saved ruxa state fail.");
+        retInfo.append(" error, get saved ruxa state fail.");
         return ret;
     }
 

@@ -24,7 +24,7 @@ retval_t RuxaApp::setFdSizeLowerLimit(uint32_t lower, String& retInfo) {
     bool live = false;
     retval_t ret = getLiveOrSavedState(FD, state, live);
     if (ret != RV_OK) {
-        retInfo.append(live ? RUXA_LIVE_READ_FAIL_TEXT : " error, get saved ruxa state fail.");
+        retInfo.append(" error, get saved ruxa state fail.");
         return ret;
     }
     uint32_t fdMinLimit = 0;
@@ -42,7 +42,7 @@ retval_t RuxaApp::setFdSizeUpperLimit(uint32_t upper, String& retInfo) {
     bool live = false;
     retval_t ret = getLiveOrSavedState(FD, state, live);
     if (ret != RV_OK) {
-        retInfo.append(live ? RUXA_LIVE_READ_FAIL_TEXT : " error, get saved ruxa state fail.");
+        retInfo.append(" error, get saved ruxa state fail.");
         return ret;
     }
     uint32_t fdMinLimit = 0;

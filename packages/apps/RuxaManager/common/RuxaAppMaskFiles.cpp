@@ -53,6 +53,62 @@ bool isPlainFileName(const char* name, size_t length) {
     return strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
 }
 
+// The setting key that records the chosen file of a kind kept in a function's setting file.
+const char* chosenFileKey(RuxaMaskType type) {
+    switch (type) {
+        case VMSK_MASK:
+            return "maskDataFile";
+        case VMSK_DETECT:
+            return "detDataFile";
+        case VVMF:
+            return "vmfDataFile";
+        case VDED:
+            return "deadbandFile";
+        case VWND:
+            return "windFile";
+        default:
+            return nullptr;
+    }
+}
+
+// Puts a data area into the kind's address and size fields of a live record.
+void putMaskData(RuxaState& state, RuxaMaskType type, uint8_t* data, uint32_t size) {
+    switch (type) {
+        case VMSK_MASK:
+            state.od.maskAddr = data;
+            state.od.maskSize = size;
+            break;
+        case VMSK_DETECT:
+            state.od.detAddr = data;
+            state.od.detSize = size;
+            break;
+        case VVMF:
+            state.od.vmfAddr = data;
+            state.od.vmfSize = size;
+            break;
+        case VDED:
+            state.fd.deadBandAddr = data;
+            state.fd.deadBandSize = size;
+            break;
+        default:  // VWND
+            state.fd.windAddr = data;
+            state.fd.windSize = size;
+            break;
+    }
+}
+
+// Reads the data area of a mask file (a camera path) into buffer; RV_INVALID_VALUE when the file
+// cannot be opened or read, or its header or area is bad.
+retval_t loadMaskArea(const char* cameraPath, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN],
+                      uint32_t* areaSize) {
+    LocalPath local(cameraPath);
+    FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
+    if (fd.get() < 0 || readMaskFileData(fd.get(), buffer, areaSize) != RV_OK) {
+        return RV_INVALID_VALUE;
+    }
+    return RV_OK;
+}
+
 bool hasMaskExtension(const char* name) {
     const char* dot = strrchr(name, '.');
     return dot != nullptr && strcasecmp(dot, RUXA_MASK_EXT_NAME) == 0;
@@ -106,36 +162,11 @@ retval_t RuxaApp::getCurRuxaMaskFile(RuxaMaskType type, String& file) {
     if (value.get() == nullptr) {
         return RV_OUT_OF_MEMORY;
     }
-    Preference* pref = nullptr;
-    const char* key = nullptr;
-    switch (type) {
-        case MADA:
-            pref = mPref;
-            key = RUXA_MASKFILE_KEY;
-            break;
-        case VMSK_MASK:
-            pref = mPrefOD;
-            key = "maskDataFile";
-            break;
-        case VMSK_DETECT:
-            pref = mPrefOD;
-            key = "detDataFile";
-            break;
-        case VVMF:
-            pref = mPrefOD;
-            key = "vmfDataFile";
-            break;
-        case VDED:
-            pref = mPrefFD;
-            key = "deadbandFile";
-            break;
-        case VWND:
-            pref = mPrefFD;
-            key = "windFile";
-            break;
-        default:
-            return RV_INVALID_PARAM;
+    if (!validType(type)) {
+        return RV_INVALID_PARAM;
     }
+    Preference* const pref = type == MADA ? mPref : type <= VVMF ? mPrefOD : mPrefFD;
+    const char* const key = type == MADA ? RUXA_MASKFILE_KEY : chosenFileKey(type);
     if (pref == nullptr) {
         return RV_UNKNOWN;
     }
@@ -163,25 +194,19 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     switch (type) {
         case VMSK_MASK:
         case VMSK_DETECT:
-        case VVMF: {
-            static const char* const kOdKeys[] = {"maskDataFile", "detDataFile", "vmfDataFile"};
+        case VVMF:
             pref = mPrefOD;
             func = OD;
             stored = pref != nullptr &&
-                     Preference_SetString(pref, kOdKeys[type - VMSK_MASK], path.get()) == RV_OK;
+                     Preference_SetString(pref, chosenFileKey(type), path.get()) == RV_OK;
             break;
-        }
         case VDED:
-            pref = mPrefFD;
-            func = FD;
-            stored = pref != nullptr &&
-                     Preference_SetInt(pref, "deadBandOn", FD_DEADBAND_ON) == 0 &&
-                     Preference_SetString(pref, "deadbandFile", path.get()) == RV_OK;
-            break;
         case VWND:
             pref = mPrefFD;
             func = FD;
-            stored = pref != nullptr && Preference_SetString(pref, "windFile", path.get()) == RV_OK;
+            stored = pref != nullptr &&
+                     (type == VWND || Preference_SetInt(pref, "deadBandOn", FD_DEADBAND_ON) == 0) &&
+                     Preference_SetString(pref, chosenFileKey(type), path.get()) == RV_OK;
             break;
         default:
             // The common mask has its own operation (setODFDCommonMask).
@@ -197,47 +222,55 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     }
     RuxaState state{};
     state.func = func;
-    const retval_t live = Ruxa_GetState(handle, &state);
-    if (live == RV_NOT_INITIALIZED) {
-        return RV_OK;  // not running: it picks the recorded file up when it starts
-    }
-    if (live != RV_OK) {
-        return live;  // running, but the mask could not be handed over: no success to report
+    if (Ruxa_GetState(handle, &state) != RV_OK) {
+        // Not open, or open and unable to report: the engine promises no more than a non-zero
+        // code. Only its answer to the saved record (which now names this file) tells which.
+        return applySavedState(func);
     }
 
-    LocalPath local(filePath.c_str());
-    FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
     uint8_t buffer[MAX_MASKDATA_BUFF_LEN];
     uint32_t areaSize = 0;
-    if (fd.get() < 0 || readMaskFileData(fd.get(), buffer, &areaSize) != RV_OK) {
+    if (loadMaskArea(filePath.c_str(), buffer, &areaSize) != RV_OK) {
         return RV_INVALID_VALUE;
     }
-    uint8_t* data = buffer + kMaskHeaderLen;
-
     // The engine copies the data during the call; the buffer dies with this frame.
-    switch (type) {
-        case VMSK_MASK:
-            state.od.maskAddr = data;
-            state.od.maskSize = areaSize;
-            break;
-        case VMSK_DETECT:
-            state.od.detAddr = data;
-            state.od.detSize = areaSize;
-            break;
-        case VVMF:
-            state.od.vmfAddr = data;
-            state.od.vmfSize = areaSize;
-            break;
-        case VDED:
-            state.fd.deadBandAddr = data;
-            state.fd.deadBandSize = areaSize;
-            break;
-        default:  // VWND
-            state.fd.windAddr = data;
-            state.fd.windSize = areaSize;
-            break;
-    }
+    putMaskData(state, type, buffer + kMaskHeaderLen, areaSize);
     return Ruxa_SetState(handle, &state);
+}
+
+retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers) {
+    static const RuxaMaskType kOdKinds[] = {VMSK_MASK, VMSK_DETECT, VVMF};
+    static const RuxaMaskType kFdKinds[] = {VDED, VWND};
+    const RuxaMaskType* kinds = state.func == OD ? kOdKinds : kFdKinds;
+    const size_t count = state.func == OD ? 3 : state.func == FD ? 2 : 0;
+    Preference* const pref = state.func == OD ? mPrefOD : mPrefFD;
+    for (size_t i = 0; i < count; ++i) {
+        CStringHolder path(StrCreate(""));
+        if (path.get() == nullptr) {
+            return RV_OUT_OF_MEMORY;
+        }
+        if (pref == nullptr) {
+            return RV_UNKNOWN;
+        }
+        const retval_t read = Preference_GetString(pref, chosenFileKey(kinds[i]), path.get());
+        if (read == RV_NOT_FOUND) {
+            continue;  // no file chosen for this kind: the engine has no data for it either
+        }
+        if (read != RV_OK) {
+            return read;
+        }
+        const String chosen(path.get());
+        if (chosen.length() == 0) {
+            continue;
+        }
+        uint32_t areaSize = 0;
+        if (!checkMaskType(kinds[i], chosen.c_str()) ||
+            loadMaskArea(chosen.c_str(), buffers.area[i], &areaSize) != RV_OK) {
+            return RV_INVALID_VALUE;
+        }
+        putMaskData(state, kinds[i], buffers.area[i] + kMaskHeaderLen, areaSize);
+    }
+    return RV_OK;
 }
 
 retval_t RuxaApp::clearRuxaMaskFile(RuxaMaskType type) {

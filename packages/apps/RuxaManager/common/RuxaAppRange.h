@@ -12,9 +12,6 @@ namespace tolvek {
 constexpr const char RUXA_OUT_OF_RANGE_TEXT[] =
     " error, the input value is out of range, please refer to help information!";
 
-// A running function whose live record could not be read.
-constexpr const char RUXA_LIVE_READ_FAIL_TEXT[] = " error, get ruxa state fail.";
-
 // RV_OK when low <= value <= high. Every argument (signed or unsigned 32-bit) widens exactly
 // to 64 bits, so one comparison serves both kinds. Otherwise the refusal words go to retInfo.
 inline retval_t checkRange(int64_t value, int64_t low, int64_t high, String& retInfo) {

@@ -376,6 +376,20 @@ retval_t RuxaApp::getSavedRuxaState(RuxaFunction func, RuxaState& state) {
     return RV_OK;
 }
 
+retval_t RuxaApp::getSavedRuxaField(RuxaState& state, const char* key) {
+    SettingKeys keys;
+    if (!settingKeysOf(state.func, keys)) {
+        return RV_INVALID_PARAM;
+    }
+    Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
+    for (size_t i = 0; i < keys.readCount; ++i) {
+        if (strcmp(keys.read[i].key, key) == 0) {
+            return readKeys(stores[state.func], &keys.read[i], 1, state);
+        }
+    }
+    return RV_NOT_FOUND;
+}
+
 retval_t RuxaApp::saveRuxaState(const RuxaState& state) {
     SettingKeys keys;
     if (!settingKeysOf(state.func, keys)) {

@@ -32,7 +32,7 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
     bool live = false;
     ret = getLiveOrSavedState(TA, state, live);
     if (ret != RV_OK) {
-        retInfo.append(live ? RUXA_LIVE_READ_FAIL_TEXT : " error, get TA saved ruxa state fail.");
+        retInfo.append(" error, get TA saved ruxa state fail.");
         return ret;
     }
     // A level alarm lasts as long as the defocus does: it has no period.

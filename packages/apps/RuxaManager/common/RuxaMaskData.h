@@ -15,6 +15,12 @@ constexpr uint32_t kMaskHeaderLen = 128;
 constexpr uint32_t kMaskAreaSizeOffset = 84;
 constexpr uint32_t kMaxMaskAreaSize = MAX_MASKDATA_BUFF_LEN - kMaskHeaderLen;  // 872
 
+// Load buffers for the mask files of one function (OD has three kinds, FD two), for a record
+// handed to the engine: their data must live until the engine has copied it.
+struct MaskDataBuffers {
+    uint8_t area[3][MAX_MASKDATA_BUFF_LEN];
+};
+
 // True when the open file begins with the kind's four-letter code (case matters); false for a
 // kind outside MADA..VWND or a file shorter than four bytes.
 bool maskFileHasTypeCode(int fd, RuxaMaskType type);
