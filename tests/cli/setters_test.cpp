@@ -275,3 +275,24 @@ TEST(SetterOptions, ScalingModeKeepsItsFileValueWhileOdRuns) {
     r = cam.ruxactl({"-O"});
     EXPECT_NE(r.out.find("OD scaling mode ... Enable\n"), std::string::npos) << r.out;
 }
+
+// The settings that only the file holds survive a save from a running function even when another
+// key of the file cannot be read; a closed function answered with an unusual code is no error.
+TEST(SetterOptions, FileOnlySettingsAndClosedFunctions) {
+    SimCamera cam;
+    cam.installSettingFiles();
+    cam.start({"TA"});
+    EXPECT_EQ(cam.ruxactl({"-p", "200"}).status, 0);
+    cam.sim({"pref", "set", "7", "gcWaitTime", "ten"});
+    RunResult r = cam.ruxactl({"-E", "40"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.pref(7, "dfAlarmTime"), "200");
+    EXPECT_EQ(cam.pref(7, "gcAreaRate"), "40");
+
+    cam.sim({"fail", "Ruxa_GetState", "0xF80000EC"});  // OD is not running
+    r = cam.ruxactl({"-i", "5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(cam.pref(6, "interval"), "5");
+    EXPECT_EQ(cam.show("od"), "0");
+}

@@ -177,6 +177,14 @@ TEST_F(EngineTest, StateCallsCheckTheirArgumentsAndTheRunningFunction) {
     EXPECT_EQ(Ruxa_GetState(h.get(), &s), RV_NOT_INITIALIZED);
     EXPECT_EQ(Ruxa_SetState(h.get(), &s), RV_NOT_INITIALIZED);
     EXPECT_EQ(tolvek_mw_errno, 0);
+
+    // The read of a closed function answers the chosen code; the apply still says "not open".
+    sim({"closed-answer", "0xF80000EC"});
+    EXPECT_EQ(Ruxa_GetState(h.get(), &s), RV_CHANNLE_NOT_OPEN);
+    EXPECT_EQ(Ruxa_SetState(h.get(), &s), RV_NOT_INITIALIZED);
+    EXPECT_EQ(tolvek_mw_errno, 0);
+    sim({"closed-answer", "0xF80000F7"});
+    EXPECT_EQ(Ruxa_GetState(h.get(), &s), RV_NOT_INITIALIZED);
 }
 
 TEST_F(EngineTest, RunningFunctionsTakeRecordsAndReportThemBack) {

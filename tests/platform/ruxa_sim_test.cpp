@@ -439,6 +439,68 @@ TEST_F(RuxaSimCamera, FailAppendsEntriesAndClearRemovesThem) {
     EXPECT_EQ(readFile(root.local(kFaultFile)), "");
 }
 
+// A failure that could never fire would let a failure test pass without testing anything.
+TEST_F(RuxaSimCamera, FailRefusesWhatCannotFire) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"fail", "Ruxa_Boot", "0"}, "ruxa-sim: fail: code 0 is success, not a failure\n"},
+        {{"fail", "Ruxa_Boot", "0x0"}, "ruxa-sim: fail: code 0 is success, not a failure\n"},
+        {{"fail", "NoSuchCall", "-5"},
+         "ruxa-sim: fail: NoSuchCall: no such call in the simulated platform (fail --list shows "
+         "them)\n"},
+        {{"fail", "Ruxa_boot", "-5"},
+         "ruxa-sim: fail: Ruxa_boot: no such call in the simulated platform (fail --list shows "
+         "them)\n"},
+        {{"fail", "Ruxa_GetState:XX", "-5"},
+         "ruxa-sim: fail: Ruxa_GetState:XX: this call takes a function as selector: OD, FD, TA "
+         "or DIS\n"},
+        {{"fail", "Ruxa_SetState:OD:interval", "-5"},
+         "ruxa-sim: fail: Ruxa_SetState:OD:interval: this call takes a function as selector: OD, "
+         "FD, TA or DIS\n"},
+        {{"fail", "Ruxa_Boot:OD", "-5"},
+         "ruxa-sim: fail: Ruxa_Boot:OD: this call takes no selector\n"},
+        {{"fail", "Preference_Commit:6:interval", "-5"},
+         "ruxa-sim: fail: Preference_Commit:6:interval: this call takes a store id as selector: "
+         "6, 7, 8, 9 or 10\n"},
+        {{"fail", "Preference_GetInt:5", "-5"},
+         "ruxa-sim: fail: Preference_GetInt:5: this call takes a store id (6, 7, 8, 9 or 10), "
+         "optionally :KEY\n"},
+        {{"closed-answer", "0"},
+         "ruxa-sim: closed-answer: code 0 is success; a closed function answers a failure\n"},
+        {{"closed-answer", "soon"},
+         "ruxa-sim: closed-answer: bad code soon (decimal, negative or 0x hex)\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = sim(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(exists(root.local(kFaultFile)));
+
+    // Every call listed takes an entry, with the selectors it names.
+    const std::string list = ok({"fail", "--list"});
+    EXPECT_NE(list.find("Ruxa_GetState[:OD|FD|TA|DIS]\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("Preference_GetInt[:ID[:KEY]]\n"), std::string::npos) << list;
+    EXPECT_EQ(list.rfind("Ruxa_Boot\n", 0), 0u) << list;
+    size_t pos = 0;
+    int calls = 0;
+    while (pos < list.size()) {
+        const size_t eol = list.find('\n', pos);
+        const std::string line = list.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (line.rfind("ID:", 0) == 0) {
+            continue;
+        }
+        ok({"fail", line.substr(0, line.find('[')), "-1"});
+        ++calls;
+    }
+    EXPECT_EQ(calls, 22);
+}
+
 TEST_F(RuxaSimCamera, PrefReadsAndWritesTheStoresOnDisk) {
     ok({"pref", "set", "10", "custom.ruxa.fw", "/mnt/other.bin"});
     ok({"pref", "set", "10", "persistent.ruxa.maskVal", "12"});

@@ -1,6 +1,7 @@
 // Live state of the running engine: one instance per function, the OD scaling-mode
 // substitution, and records applied through the OD limitation step on a copy.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -93,13 +94,16 @@ TEST_F(StateTest, UnusedFunctionsHaveNoInstanceToRelease) {
     EXPECT_EQ(releasedFunctions(), (std::vector<int32_t>{OD, FD, DIS}));
 }
 
-TEST_F(StateTest, FunctionNotRunningAnswersNotInitialized) {
+TEST_F(StateTest, FunctionNotRunningPassesTheEnginesAnswerOn) {
     mCamera.sim({"boot"});
-    RuxaApp app;
-    RuxaState state{};
-    state.func = OD;
-    EXPECT_EQ(app.getRuxaState(TA, state), RV_NOT_INITIALIZED);
-    EXPECT_EQ(state.func, TA);
+    for (const char* code : {"0xF80000F7", "0xF80000EC"}) {
+        mCamera.sim({"closed-answer", code});
+        RuxaApp app;
+        RuxaState state{};
+        state.func = OD;
+        EXPECT_EQ(app.getRuxaState(TA, state), static_cast<retval_t>(strtoul(code, nullptr, 16)));
+        EXPECT_EQ(state.func, TA);
+    }
 }
 
 TEST_F(StateTest, UnknownFunctionHasNoInstance) {

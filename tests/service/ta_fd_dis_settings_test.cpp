@@ -332,11 +332,27 @@ TEST(TaFdSettings, KeepFileOnlyFieldsTakesOnlyThoseTwoFromACompleteFile) {
         EXPECT_EQ(memcmp(&s, &c.expected, sizeof s), 0) << c.what;
     }
 
-    // A file that cannot be read whole does not say where a field came from: the live value
-    // stays.
-    cam.sim({"pref", "unset", "7", "dfAlarmShape"});
+    // Each field is read from its own key: another key that cannot be read does not lose it.
+    cam.sim({"pref", "set", "7", "dfAlarmShape", "many"});
     cam.sim({"pref", "unset", "8", "angle"});
-    for (const RuxaState& live : {ta, fd}) {
+    cam.sim({"pref", "set", "6", "flags", "x"});
+    RuxaState odSaved = od;
+    cam.sim({"pref", "set", "6", "scalingMode", "1"});
+    odSaved.od.scalingMode = 1;
+    const std::vector<Case> otherKeyBroken = {
+        {"TA", ta, taExpected}, {"FD", fd, fdExpected}, {"OD", od, odSaved}};
+    for (const Case& c : otherKeyBroken) {
+        RuxaApp app;
+        RuxaState s = c.before;
+        app.keepFileOnlyFields(s);
+        EXPECT_EQ(memcmp(&s, &c.expected, sizeof s), 0) << c.what;
+    }
+
+    // Its own key unreadable or absent: nothing says what the file holds, the live value stays.
+    cam.sim({"pref", "set", "7", "dfAlarmTime", "forty"});
+    cam.sim({"pref", "unset", "8", "deadBandOn"});
+    cam.sim({"pref", "set", "6", "scalingMode", ""});
+    for (const RuxaState& live : {ta, fd, od}) {
         RuxaApp app;
         RuxaState s = live;
         app.keepFileOnlyFields(s);

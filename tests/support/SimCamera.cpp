@@ -1,6 +1,7 @@
 #include "SimCamera.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 namespace ruxatest {
 
@@ -11,6 +12,12 @@ constexpr const char kSettingDir[] = "/usr/local/tolvek/app/conf/codec/";
 
 SimCamera::SimCamera(const std::string& sensor, const std::string& fps) {
     sim({"init", "--sensor", sensor, "--fps", fps});
+    // The camera's engine promises only a non-zero code for a function that is not open: the
+    // setting tests run a second time with another code than the simulator's default.
+    const char* closedAnswer = getenv("RUXA_TEST_CLOSED_ANSWER");
+    if (closedAnswer != nullptr && closedAnswer[0] != '\0') {
+        sim({"closed-answer", closedAnswer});
+    }
 }
 
 RunResult SimCamera::sim(std::vector<std::string> args) {

@@ -117,9 +117,18 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"init", cmdInit}, {"sensor", cmdSensor},     {"fps", cmdFps},       {"sdcard", cmdSdcard},
-    {"boot", cmdBoot}, {"shutdown", cmdShutdown}, {"viewer", cmdViewer}, {"fail", cmdFail},
-    {"pref", cmdPref}, {"show", cmdShow},         {"log", cmdLog},       {"run", cmdRun},
+    {"init", cmdInit},
+    {"sensor", cmdSensor},
+    {"fps", cmdFps},
+    {"sdcard", cmdSdcard},
+    {"boot", cmdBoot},
+    {"shutdown", cmdShutdown},
+    {"viewer", cmdViewer},
+    {"fail", cmdFail},
+    {"pref", cmdPref},
+    {"show", cmdShow},
+    {"log", cmdLog},
+    {"run", cmdRun},
     {"closed-answer", cmdClosedAnswer},
 };
 
