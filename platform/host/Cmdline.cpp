@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CmdlinePattern.h"
 #include "Fault.h"
 
 namespace {
@@ -93,6 +94,20 @@ bool readNumber(const char** p, int64_t* value) {
     return true;
 }
 
+// A decimal number as a text: an optional sign, then digits only.
+bool isDecimalText(const char* text) {
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    while (*text >= '0' && *text <= '9') {
+        ++text;
+    }
+    return *text == '\0';
+}
+
 bool parseInt32(const char* text, int32_t* value) {
     int64_t v = 0;
     if (!readNumber(&text, &v) || *text != '\0' || v < INT32_MIN || v > INT32_MAX) {
@@ -155,8 +170,14 @@ bool takeValue(const char* prog, const CmdlineOpt& row, const char* arg) {
     }
     if (strcmp(row.argType, "n") == 0) {
         int32_t value = 0;
-        if (!parseInt32(arg, &value)) {
+        if (!isDecimalText(arg)) {
             refuse(prog, "-%c %s is not a decimal number", letter, arg);
+            return false;
+        }
+        if (!parseInt32(arg, &value)) {
+            // A number all the same, only too long for any range the table can hold.
+            refuse(prog, "-%c %s is outside its range %s", letter, arg,
+                   row.argRange != nullptr ? row.argRange : "-2147483648-2147483647");
             return false;
         }
         if (row.argRange != nullptr) {
@@ -183,7 +204,14 @@ bool takeValue(const char* prog, const CmdlineOpt& row, const char* arg) {
                 return false;
             }
             if (match == 0) {
-                refuse(prog, "-%c %s does not match the pattern %s", letter, arg, row.argRange);
+                std::string words;
+                std::string example;
+                if (tolvek::sim::describePattern(row.argRange, &words, &example)) {
+                    refuse(prog, "-%c %s is not of the form expected: %s (for example %s)", letter,
+                           arg, words.c_str(), example.c_str());
+                } else {
+                    refuse(prog, "-%c %s does not match the pattern %s", letter, arg, row.argRange);
+                }
                 return false;
             }
         }
@@ -244,6 +272,25 @@ std::vector<int> runOrder(const CmdlineOpt* opts, int rows, const LetterIndex& i
     return order;
 }
 
+// The argument getopt is at when it met a "-" inside an option cluster: the one that begins
+// with "--" (a long option, which this parser does not have), or null.
+const char* longOptionAt(int argc, char** argv) {
+    for (int i : {optind, optind - 1}) {
+        if (i >= 1 && i < argc && strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
+void refuseLongOption(const char* prog, const char* arg, const LetterIndex& index) {
+    if (index.find('h') >= 0) {
+        refuse(prog, "unknown option %s: options are single letters (%s -h lists them)", arg, prog);
+    } else {
+        refuse(prog, "unknown option %s: options are single letters", arg);
+    }
+}
+
 void resetGetopt() {
     opterr = 0;
 #ifdef __GLIBC__
@@ -289,7 +336,10 @@ int32_t parse(int32_t argc, char** argv, CmdlineOpt* opts, CmdlineParseResult** 
     int c;
     while ((c = getopt(argc, argv, optstring.c_str())) != -1) {
         if (c == '?') {
-            if (isprint(optopt)) {
+            const char* longForm = longOptionAt(argc, argv);
+            if (optopt == '-' && longForm != nullptr) {
+                refuseLongOption(prog, longForm, index);
+            } else if (isprint(optopt)) {
                 refuse(prog, "unknown option -%c", optopt);
             } else {
                 refuse(prog, "unknown option");

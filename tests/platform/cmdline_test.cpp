@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CmdlinePattern.h"
 #include "SimLayout.h"
 #include "TempRoot.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr const char kPath[] = "(^/([a-zA-Z0-9_]+/)*[a-zA-Z0-9_]+(\\.[a-zA-Z0-9_]+)$)";
 constexpr const char kMask[] = "(^([0-9],)([a-zA-Z0-9_]+(\\.[a-zA-Z0-9_]+)|none)$)";
+constexpr const char kPathWords[] =
+    "'/', then any number of (one or more letters, digits or '_', then '/'), then one or more "
+    "letters, digits or '_', then '.', then one or more letters, digits or '_' (for example "
+    "/dir/name.ext)";
 constexpr const char kName[] = "(^[a-zA-Z0-9_]+(\\.[a-zA-Z0-9_]+)$)";
 
 struct Row {
@@ -129,7 +134,7 @@ TEST_F(CmdlineTest, OptionalArgumentLeftOutLeavesTheHolderAlone) {
     EXPECT_EQ(textOf('b'), kUntouched);
     // Attached text is the argument, never the next letter of a cluster.
     EXPECT_EQ(parse({"-bw"}), "");
-    EXPECT_EQ(err, std::string("ruxactl: -b w does not match the pattern ") + kPath + "\n");
+    EXPECT_EQ(err, std::string("ruxactl: -b w is not of the form expected: ") + kPathWords + "\n");
 }
 
 TEST_F(CmdlineTest, RefusalsSayWhyOnOneLine) {
@@ -146,10 +151,19 @@ TEST_F(CmdlineTest, RefusalsSayWhyOnOneLine) {
         {{"-i", "5x"}, "-i 5x is not a decimal number"},
         {{"-i", ""}, "-i  is not a decimal number"},
         {{"-i", "0x5"}, "-i 0x5 is not a decimal number"},
-        {{"-M", "4294967296"}, "-M 4294967296 is not a decimal number"},
-        {{"-brelative.bin"}, std::string("-b relative.bin does not match the pattern ") + kPath},
-        {{"-Q", "1,a/b.dat"}, std::string("-Q 1,a/b.dat does not match the pattern ") + kMask},
-        {{"-U", "../x.dat"}, std::string("-U ../x.dat does not match the pattern ") + kName},
+        // Beyond 32 bits is still a number, outside the range.
+        {{"-M", "4294967296"}, "-M 4294967296 is outside its range 0-255"},
+        {{"-i", "2147483648"}, "-i 2147483648 is outside its range 2-8"},
+        {{"-i", "-99999999999999999999"}, "-i -99999999999999999999 is outside its range 2-8"},
+        {{"-brelative.bin"},
+         std::string("-b relative.bin is not of the form expected: ") + kPathWords},
+        {{"-Q", "1,a/b.dat"},
+         "-Q 1,a/b.dat is not of the form expected: a digit, then ',', then either (one or more "
+         "letters, digits or '_', then '.', then one or more letters, digits or '_') or 'none' "
+         "(for example 0,name.ext)"},
+        {{"-U", "../x.dat"},
+         "-U ../x.dat is not of the form expected: one or more letters, digits or '_', then '.', "
+         "then one or more letters, digits or '_' (for example name.ext)"},
         {{"-w/a/c.cfg"}, "-w needs -b"},
         {{"-s", "-s"}, "-s given twice"},
         {{"-i", "3", "-O", "-i", "4"}, "-i given twice"},
@@ -160,7 +174,9 @@ TEST_F(CmdlineTest, RefusalsSayWhyOnOneLine) {
         {{"-s", "--", "extra"}, "extra belongs to no option"},
         {{"-x"}, "unknown option -x"},
         {{"-sx"}, "unknown option -x"},
-        {{"--boot"}, "unknown option --"},
+        {{"--boot"}, "unknown option --boot: options are single letters (ruxactl -h lists them)"},
+        {{"-s", "--help"},
+         "unknown option --help: options are single letters (ruxactl -h lists them)"},
         {{"-i"}, "-i needs a value"},
         {{}, "no option given; ruxactl -h lists them"},
         {{"--"}, "no option given"},
@@ -207,3 +223,32 @@ TEST_F(CmdlineTest, MalformedTableIsRefused) {
 }
 
 }  // namespace
+
+// Patterns beyond the words the parser knows are shown as they are, never misdescribed.
+TEST(CmdlinePattern, DescribesTheSubsetAndRefusesTheRest) {
+    struct Case {
+        const char* pattern;
+        const char* words;  // null: not described
+        const char* example;
+    };
+    const Case cases[] = {
+        {"^[0-9]+$", "one or more digits", "1"},
+        {"^(on|off)$", "either 'on' or 'off'", "on"},
+        {"^[a-z]*x?$", "any number of lower-case letters, then optionally 'x'", "name"},
+        {"^[^a]$", nullptr, nullptr},
+        {"^a{2}$", nullptr, nullptr},
+        {"^(a$", nullptr, nullptr},
+        {"^[[:alpha:]]$", nullptr, nullptr},
+        {"^.$", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        std::string example;
+        const bool described = tolvek::sim::describePattern(c.pattern, &words, &example);
+        EXPECT_EQ(described, c.words != nullptr) << c.pattern;
+        if (described && c.words != nullptr) {
+            EXPECT_EQ(words, c.words) << c.pattern;
+            EXPECT_EQ(example, c.example) << c.pattern;
+        }
+    }
+}
