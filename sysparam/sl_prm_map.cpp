@@ -1,15 +1,16 @@
 // The map device: physical memory shared with the camera firmware, reached through a device node
-// that answers one base query and maps device offsets relative to that base.
+// that answers one base query (asked through the platform) and maps device offsets relative to
+// that base.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "MapDevice.h"
 #include "sl_prm_local.h"
 
 static_assert(SYSL_PRM_MAP_GET_BASE == static_cast<unsigned>(_IOR('p', 0, uint32_t[3])),
@@ -20,26 +21,12 @@ uint32_t g_map_def_phyadr = 0;
 
 namespace {
 
-// A plain image file stands in for the device where there is no driver (the simulated camera):
-// its offset 0 is the start of the parameter memory, and it must hold both areas, since a
-// mapping past its end would fault on access instead of failing here.
-constexpr uint32_t kImageBase = SYSL_PRM_COREFW_PHYADR;
-constexpr off_t kImageMinSize = SYSL_PRM_CAMFW_PHYADR - kImageBase + SYSL_PRM_CAMFW_SIZE;
-
-// The one place where the driver and the image file differ.
-int queryBase(int fd, uint32_t words[3]) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (st.st_size < kImageMinSize) {
-            errno = EINVAL;
-            return -1;
-        }
-        words[0] = kImageBase;
-        words[1] = 0;
-        words[2] = 0;
-        return 0;
-    }
-    return ioctl(fd, SYSL_PRM_MAP_GET_BASE, words);
+// The system's error printer, on one line: the text, ": ", the reason, a newline.
+void printSystemError(const char* text) {
+    const int err = errno;
+    fprintf(stderr, "%s: %s\n", text, strerror(err));
+    fflush(stderr);
+    errno = err;
 }
 
 }  // namespace
@@ -53,11 +40,11 @@ extern "C" int sysparam_map_open(void) {
         g_fdMap = open(device.c_str(), O_RDWR | O_CLOEXEC);
     }
     if (g_fdMap < 0) {
-        perror("arm9_map_shared device file open error\n");
+        printSystemError("arm9_map_shared device file open error");
         return -14;
     }
     uint32_t words[3] = {0, 0, 0};
-    int rc = queryBase(g_fdMap, words);
+    int rc = tolvek_map_device_base(g_fdMap, SYSL_PRM_MAP_GET_BASE, words);
     if (rc < 0) {
         // Leave nothing open: a failed open is a failed open for the caller.
         close(g_fdMap);
@@ -77,7 +64,7 @@ extern "C" void* sysparam_map_mmap(uint32_t phyadr, size_t size) {
         errno = EINVAL;
     }
     if (map == MAP_FAILED) {
-        perror("mmap");
+        printSystemError("mmap");
         return nullptr;
     }
     return map;

@@ -182,7 +182,7 @@ TEST(Help, UnreadableFrameRateShowsTheSafeInterval) {
     ASSERT_EQ(remove(camera.root().local("/dev/arm9_map_shared").c_str()), 0);
     // The parameter library says why it could not read the frame rate; the help still shows.
     expectHelp(camera, 4, 1280, 160,
-               "arm9_map_shared device file open error\n: No such file or directory\n");
+               "arm9_map_shared device file open error: No such file or directory\n");
 }
 
 TEST(Help, UnreadableSensorShowsTheDefaultFaceSizes) {

@@ -226,7 +226,7 @@ TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
 TEST_F(SysparamctlTest, WithoutTheMapDeviceReadsAndEditsFail) {
     ASSERT_EQ(unlink(image().c_str()), 0);
     const std::string openError =
-        std::string("arm9_map_shared device file open error\n: ") + strerror(ENOENT) + "\n";
+        std::string("arm9_map_shared device file open error: ") + strerror(ENOENT) + "\n";
     const std::vector<std::string> commands[] = {
         {"get", "VIDEO_FRAME"}, {"get", "BOOTTYPE"},         {"show", "cam"},
         {"show", "core"},       {"edit", "cam", "WDMODE=1"}, {"save", "core", "/F"},

@@ -98,7 +98,7 @@ class Capture {
 };
 
 inline std::string openErrorText() {
-    return std::string("arm9_map_shared device file open error\n: ") + strerror(ENOENT) + "\n";
+    return std::string("arm9_map_shared device file open error: ") + strerror(ENOENT) + "\n";
 }
 
 }  // namespace sysparamtest
