@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(memcmp(payload.get(), data + kHeaderLen, area) == 0);
     }
 
-    FUZZ_CHECK(sc_sysl_prm_file_format(kFile) == (isCam ? 0 : isCore ? 1 : -1));
+    // The kind agrees with the loaders: only a file they take has one.
+    FUZZ_CHECK(sc_sysl_prm_file_format(kFile) == (!valid ? -1 : isCam ? 0 : 1));
 
     const int coreOk = valid && isCore ? SYSL_PRM_OK : wrong;
     const int camOk = valid && isCam ? SYSL_PRM_OK : wrong;

@@ -274,6 +274,21 @@ size_t readFull(int fd, void* buf, size_t length) {
     return done;
 }
 
+// The one reading of a parameter file, from its start: the header, an area of exactly the size
+// its code names, and nothing after it (a file with more is not one this store wrote). The kind
+// of a file and every loader go by it. SYSL_PRM_E_WRONGFILE for anything else.
+int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
+    if (readFull(fd, ph, sizeof *ph) != sizeof *ph) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    const uint32_t size = areaSizeOf(*ph);
+    if (size == 0 || ph->size != size || readFull(fd, dest, size) != size) {
+        return SYSL_PRM_E_WRONGFILE;
+    }
+    unsigned char extra;
+    return readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
+}
+
 bool writeFull(int fd, const void* buf, size_t length) {
     size_t done = 0;
     while (done < length) {
@@ -582,20 +597,9 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     if (!fd.ok() || !lockExclusive(fd.get())) {
         return SYSL_PRM_E_OPEN;
     }
-    if (readFull(fd.get(), ph, sizeof *ph) != sizeof *ph) {
-        return SYSL_PRM_E_WRONGFILE;
-    }
-    uint32_t size = areaSizeOf(*ph);
-    if (size == 0 || ph->size != size) {
-        return SYSL_PRM_E_WRONGFILE;
-    }
-    if (readFull(fd.get(), dest, size) != size) {
-        return SYSL_PRM_E_WRONGFILE;
-    }
-    // A file with more than its area after the header is not one this store wrote.
-    unsigned char extra;
-    if (readFull(fd.get(), &extra, 1) != 0) {
-        return SYSL_PRM_E_WRONGFILE;
+    const int rc = readParamFile(fd.get(), ph, dest);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
     }
     flock(fd.get(), LOCK_UN);
     return SYSL_PRM_OK;
@@ -764,7 +768,8 @@ extern "C" int sc_sysl_prm_file_format(const char* path) {
     }
     Fd fd(open(local.c_str(), O_RDONLY | O_CLOEXEC));
     SYSL_PRM_HEADER ph;
-    if (!fd.ok() || readFull(fd.get(), &ph, sizeof ph) != sizeof ph) {
+    AreaBuffer area;
+    if (!fd.ok() || readParamFile(fd.get(), &ph, area.bytes) != SYSL_PRM_OK) {
         return -1;
     }
     if (isCode(ph, fourCC_CAPA)) {

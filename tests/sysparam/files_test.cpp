@@ -133,7 +133,8 @@ TEST_F(FileTest, FromFileRefusesTheOtherAreasFile) {
     EXPECT_EQ(imageBytes(), before);
 }
 
-TEST_F(FileTest, FileKindIsTheHeaderCode) {
+// The kind of a file is what the loaders read it as: a header alone, or a short area, is none.
+TEST_F(FileTest, FileKindIsWhatTheLoadersRead) {
     ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
     ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
     writeFile(local("/short"), std::string(100, 'C'));
@@ -144,8 +145,8 @@ TEST_F(FileTest, FileKindIsTheHeaderCode) {
         const char* path;
         int kind;
     } cases[] = {
-        {"/core.prm", 1},    {"/cam.prm", 0}, {"/short", -1},        {"/missing", -1},
-        {"/header-only", 1}, {"/other", -1},  {"/truncated-cam", 0}, {"/", -1},
+        {"/core.prm", 1},     {"/cam.prm", 0}, {"/short", -1},         {"/missing", -1},
+        {"/header-only", -1}, {"/other", -1},  {"/truncated-cam", -1}, {"/", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sc_sysl_prm_file_format(c.path), c.kind) << c.path;
@@ -153,8 +154,8 @@ TEST_F(FileTest, FileKindIsTheHeaderCode) {
     EXPECT_EQ(sc_sysl_prm_file_format(nullptr), -1);
 }
 
-// Files that are not what their header says are refused by every loader, and never read past
-// the buffers (the sanitizer build watches that).
+// Files that are not what their header says are refused by every loader, are of no kind, and are
+// never read past the buffers (the sanitizer build watches that).
 TEST_F(FileTest, MalformedFilesAreWrongFiles) {
     const std::string camPayload(32768, '\x33');
     const std::string corePayload(768, '\x44');
@@ -190,6 +191,7 @@ TEST_F(FileTest, MalformedFilesAreWrongFiles) {
             << f.name;
         EXPECT_EQ(sc_sysl_prm_edit_corefw_file("/bad.prm", &pair, 1), SYSL_PRM_E_WRONGFILE)
             << f.name;
+        EXPECT_EQ(sc_sysl_prm_file_format("/bad.prm"), -1) << f.name;
         EXPECT_EQ(out.text(), "") << f.name;
         EXPECT_FALSE(exists(local("/copy.prm"))) << f.name;
         EXPECT_EQ(readFile(local("/bad.prm")), f.bytes) << f.name;
