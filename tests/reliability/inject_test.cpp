@@ -5,6 +5,7 @@
 // read the files and work.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -86,6 +87,30 @@ std::map<std::string, CallCounts> countCalls(const std::string& log) {
 
 // Points of a call to walk: all of them when few; otherwise a stride, plus the first, the last
 // and every writing one.
+constexpr char kFaultFile[] = "/var/lib/ruxa-sim/faults";
+
+constexpr char kEngineStateFile[] = "/var/lib/ruxa-sim/engine";
+
+// The mask data lines of the simulated engine's state ("od.mask=...", "fd.wind=...").
+std::string maskDataLines(const Tree& tree) {
+    auto it = tree.find(kEngineStateFile);
+    const std::string text = it != tree.end() ? it->second.data : std::string();
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        eol = eol == std::string::npos ? text.size() : eol;
+        const std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        for (const char* key : {"od.mask=", "od.det=", "od.vmf=", "fd.deadBand=", "fd.wind="}) {
+            if (line.rfind(key, 0) == 0) {
+                out += line + "\n";
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<int> points(const CallCounts& c) {
     constexpr int kMostPoints = 80;
     std::set<int> out(c.writing);
@@ -155,6 +180,37 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
         }
         mStates.push_back(after);
         mAfter.push_back(after);
+        addSavedRecordOutcome(after);
+    }
+
+    // The engine may fail to report a running function's record (the injected failures make it
+    // so): the run then applies the saved record instead, with the chosen mask files' data, which
+    // leaves the live-only values (scaling sizes, the viewer's scaling mode) as the file has
+    // them. That run's tree is a complete outcome too.
+    void addSavedRecordOutcome(const Tree& after) {
+        const Scenario& s = GetParam();
+        ruxarel::ScratchDir saved;
+        ruxarel::copyTree(mGolden.path(), saved.path());
+        ASSERT_EQ(ruxarel::runOn(saved.path(), {"ruxa-sim", "fail", "Ruxa_GetState", "-5"}).status,
+                  0);
+        const bool done = ruxarel::runOn(saved.path(), resolved(s.command)).status == 0;
+        const std::string faults = saved.path() + kFaultFile;
+        const std::string goldenFaults = mGolden.path() + kFaultFile;
+        if (ruxatest::exists(goldenFaults)) {
+            ruxatest::writeFile(faults, ruxatest::readFile(goldenFaults));
+        } else {
+            unlink(faults.c_str());
+        }
+        for (const Command& c : done ? s.checks : std::vector<Command>()) {
+            ruxarel::runOn(saved.path(), c);
+        }
+        Tree outcome = ruxarel::snapshot(saved.path());
+        // What the saved record must never lose: the running functions' mask data.
+        EXPECT_EQ(maskDataLines(outcome), maskDataLines(after)) << joined(s.command);
+        if (done && outcome != after) {
+            mStates.push_back(outcome);
+            mAfter.push_back(outcome);
+        }
     }
 
     // One run with call `call` number `n` failing as `fault` ("error=EIO", "signal=KILL").
