@@ -190,6 +190,7 @@ class Reader {
             kinds.push_back(kinds.empty() && others.empty() ? "digit" : "digits");
         }
         for (char o : others) {
+            // cppcheck-suppress useStlAlgorithm ; a plain loop reads better here
             kinds.push_back(std::string("'") + o + "'");
         }
         Piece out;

@@ -323,14 +323,15 @@ TEST(TaFdSettings, KeepFileOnlyFieldsTakesOnlyThoseTwoFromACompleteFile) {
     taExpected.ta.deFocusAlarmTime = 42;
     RuxaState fdExpected = fd;
     fdExpected.fd.blindBandOn = false;
-    const std::vector<Case> complete = {
-        {"TA", ta, taExpected}, {"FD", fd, fdExpected}, {"OD", od, od}, {"DIS", dis, dis}};
-    for (const Case& c : complete) {
-        RuxaApp app;
-        RuxaState s = c.before;
-        app.keepFileOnlyFields(s);
-        EXPECT_EQ(memcmp(&s, &c.expected, sizeof s), 0) << c.what;
-    }
+    const auto expectKept = [](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            RuxaApp app;
+            RuxaState s = c.before;
+            app.keepFileOnlyFields(s);
+            EXPECT_EQ(memcmp(&s, &c.expected, sizeof s), 0) << c.what;
+        }
+    };
+    expectKept({{"TA", ta, taExpected}, {"FD", fd, fdExpected}, {"OD", od, od}, {"DIS", dis, dis}});
 
     // Each field is read from its own key: another key that cannot be read does not lose it.
     cam.sim({"pref", "set", "7", "dfAlarmShape", "many"});
@@ -339,25 +340,13 @@ TEST(TaFdSettings, KeepFileOnlyFieldsTakesOnlyThoseTwoFromACompleteFile) {
     RuxaState odSaved = od;
     cam.sim({"pref", "set", "6", "scalingMode", "1"});
     odSaved.od.scalingMode = 1;
-    const std::vector<Case> otherKeyBroken = {
-        {"TA", ta, taExpected}, {"FD", fd, fdExpected}, {"OD", od, odSaved}};
-    for (const Case& c : otherKeyBroken) {
-        RuxaApp app;
-        RuxaState s = c.before;
-        app.keepFileOnlyFields(s);
-        EXPECT_EQ(memcmp(&s, &c.expected, sizeof s), 0) << c.what;
-    }
+    expectKept({{"TA", ta, taExpected}, {"FD", fd, fdExpected}, {"OD", od, odSaved}});
 
     // Its own key unreadable or absent: nothing says what the file holds, the live value stays.
     cam.sim({"pref", "set", "7", "dfAlarmTime", "forty"});
     cam.sim({"pref", "unset", "8", "deadBandOn"});
     cam.sim({"pref", "set", "6", "scalingMode", ""});
-    for (const RuxaState& live : {ta, fd, od}) {
-        RuxaApp app;
-        RuxaState s = live;
-        app.keepFileOnlyFields(s);
-        EXPECT_EQ(memcmp(&s, &live, sizeof s), 0) << s.func;
-    }
+    expectKept({{"TA", ta, ta}, {"FD", fd, fd}, {"OD", od, od}});
 }
 
 TEST(FdSizeLimits, SensorLimits) {
