@@ -97,13 +97,14 @@ void putMaskData(RuxaState& state, RuxaMaskType type, uint8_t* data, uint32_t si
     }
 }
 
-// Reads the data area of a mask file (a camera path) into buffer; RV_INVALID_VALUE when the file
-// cannot be opened or read, or its header or area is bad.
-retval_t loadMaskArea(const char* cameraPath, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN],
-                      uint32_t* areaSize) {
+// Reads the data area of a mask file of a kind (a camera path) into buffer; RV_INVALID_VALUE when
+// the file cannot be opened or read, is of another kind, or its header or area is bad.
+retval_t loadMaskArea(RuxaMaskType type, const char* cameraPath,
+                      uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint32_t* areaSize) {
     LocalPath local(cameraPath);
     FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
-    if (fd.get() < 0 || readMaskFileData(fd.get(), buffer, areaSize) != RV_OK) {
+    if (fd.get() < 0 || !maskFileHasTypeCode(fd.get(), type) ||
+        readMaskFileData(fd.get(), buffer, areaSize) != RV_OK) {
         return RV_INVALID_VALUE;
     }
     return RV_OK;
@@ -230,7 +231,7 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
 
     uint8_t buffer[MAX_MASKDATA_BUFF_LEN];
     uint32_t areaSize = 0;
-    if (loadMaskArea(filePath.c_str(), buffer, &areaSize) != RV_OK) {
+    if (loadMaskArea(type, filePath.c_str(), buffer, &areaSize) != RV_OK) {
         return RV_INVALID_VALUE;
     }
     // The engine copies the data during the call; the buffer dies with this frame.
@@ -264,8 +265,7 @@ retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffer
             continue;
         }
         uint32_t areaSize = 0;
-        if (!checkMaskType(kinds[i], chosen.c_str()) ||
-            loadMaskArea(chosen.c_str(), buffers.area[i], &areaSize) != RV_OK) {
+        if (loadMaskArea(kinds[i], chosen.c_str(), buffers.area[i], &areaSize) != RV_OK) {
             return RV_INVALID_VALUE;
         }
         putMaskData(state, kinds[i], buffers.area[i] + kMaskHeaderLen, areaSize);
