@@ -192,7 +192,8 @@ bool injectedFailure(const char* call, const char* selector, const char* key, re
         char mwText[32];
         int n = sscanf(line.c_str(), "%255s %31s %31s", name, codeText, mwText);
         int32_t value = 0;
-        if (n < 2 || !covers(name, call, selector, key) || !parseResultCode(codeText, &value)) {
+        if (n < 2 || !covers(name, call, selector, key) || !parseResultCode(codeText, &value) ||
+            value == 0) {  // a failure that reports success would do nothing at all
             continue;
         }
         int32_t mw = 0;
