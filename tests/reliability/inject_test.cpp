@@ -94,14 +94,8 @@ constexpr char kEngineStateFile[] = "/var/lib/ruxa-sim/engine";
 // The mask data lines of the simulated engine's state ("od.mask=...", "fd.wind=...").
 std::string maskDataLines(const Tree& tree) {
     auto it = tree.find(kEngineStateFile);
-    const std::string text = it != tree.end() ? it->second.data : std::string();
     std::string out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        eol = eol == std::string::npos ? text.size() : eol;
-        const std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
+    for (const std::string& line : ruxarel::lines(it != tree.end() ? it->second.data : "")) {
         for (const char* key : {"od.mask=", "od.det=", "od.vmf=", "fd.deadBand=", "fd.wind="}) {
             if (line.rfind(key, 0) == 0) {
                 out += line + "\n";
