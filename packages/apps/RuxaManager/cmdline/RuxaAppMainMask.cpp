@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "RuxaAppMain.h"
+#include "RuxaAppRange.h"
 #include "utils/NumberUtils.h"
 
 namespace tolvek {
@@ -166,22 +167,24 @@ retval_t RuxaAppMain::getMaskListInfo(StringArray& fileList, String& currentFile
 }
 
 retval_t RuxaAppMain::setDisSuppress(int32_t inputValue, int32_t offset, String& retInfo) {
-    if (inputValue < 0 || inputValue > 1 || offset < 0 || offset > 4) {
+    if (offset < 0 || offset > RUXA_SET_DIS_FRAMEDIFFERENCE - RUXA_SET_DIS_LOCALMOTION) {
         retInfo.append(kOutOfRange);
         return RV_INVALID_VALUE;
     }
+    const RuxaSetting& setting =
+        ruxaSetting(static_cast<RuxaSettingId>(RUXA_SET_DIS_LOCALMOTION + offset));
+    retval_t r = checkRange(inputValue, setting.low, setting.high, retInfo);
+    if (r != RV_OK) {
+        return r;
+    }
     RuxaState state{};
-    retval_t r = mRuxa.getRuxaState(DIS, state);
+    r = mRuxa.getRuxaState(DIS, state);
     if (r != RV_OK) {
         retInfo.append(" error, cannot get DIS state.");
         return r;
     }
-    RuxaDisSuppressionState& suppress = state.dis.suppress;
-    bool* const switches[] = {&suppress.suppressLocalMotion, &suppress.suppressIlluminanceChange,
-                              &suppress.suppressPlainBackground, &suppress.suppressSlowMotion,
-                              &suppress.suppressFrameDifference};
-    *switches[offset] = inputValue == 1;
-    r = mRuxa.enableDisSuppressState(suppress);
+    setting.set(state, inputValue);
+    r = mRuxa.enableDisSuppressState(state.dis.suppress);
     if (r != RV_OK) {
         retInfo.append(" error, enable DIS suppress state fail.");
     }

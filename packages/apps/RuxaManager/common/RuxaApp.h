@@ -14,6 +14,7 @@
 #include "Ruxa.h"
 #include "RuxaAppDefs.h"
 #include "RuxaMaskData.h"
+#include "RuxaSettings.h"
 #include "utils/String.h"
 #include "utils/StringArray.h"
 
@@ -95,6 +96,11 @@ class RuxaApp {
     // Detection limits of the current camera.
     retval_t getMinimalAvailableInterval(uint32_t& value);
     void getFdSizeLimitation(uint32_t& fdMinLimit, uint32_t& fdMaxLimit);
+    // The range a setting accepts on this camera now: the table's bounds narrowed by the frame
+    // rate, the sensor and, for the face sizes, the other size limit of `record`. RV_NOT_FOUND
+    // when the frame rate cannot be read.
+    retval_t getSettingRange(const RuxaSetting& setting, const RuxaState& record, int64_t& low,
+                             int64_t& high);
 
     // A live record lacks what only the setting file holds (the TA alarm period, the FD
     // dead-band switch, the OD scaling mode); before such a record is saved those fields come
@@ -122,6 +128,9 @@ class RuxaApp {
     // then the apply-and-save sequence: the whole road of a plain setter.
     retval_t applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
                                  StateChange change, String& retInfo);
+    // applyAndSaveInRange with the bounds and the field of a table row that no camera limit
+    // narrows.
+    retval_t applyAndSaveSetting(RuxaSettingId id, int64_t value, String& retInfo);
     // The function's live record, or its saved record when the live one cannot be read (the
     // function is not open). `live` tells which was read.
     retval_t getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live);

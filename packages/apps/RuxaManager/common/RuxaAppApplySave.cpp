@@ -61,6 +61,12 @@ retval_t RuxaApp::applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t 
     return applyAndSave(func, change, value, retInfo);
 }
 
+retval_t RuxaApp::applyAndSaveSetting(RuxaSettingId id, int64_t value, String& retInfo) {
+    const RuxaSetting& setting = ruxaSetting(id);
+    return applyAndSaveInRange(setting.func, value, setting.low, setting.high, setting.set,
+                               retInfo);
+}
+
 retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t value,
                                String& retInfo) {
     RuxaState state{};

@@ -5,16 +5,11 @@
 namespace tolvek {
 
 retval_t RuxaApp::enableFdVFlip(int32_t flip, String& retInfo) {
-    return applyAndSaveInRange(
-        FD, flip, BOOLEAN_VALUE_FALSE, BOOLEAN_VALUE_TRUE,
-        [](RuxaState& state, int64_t value) { state.fd.verticalFlip = (value != 0); }, retInfo);
+    return applyAndSaveSetting(RUXA_SET_FD_VFLIP, flip, retInfo);
 }
 
 retval_t RuxaApp::enableFdSizeRestrict(int32_t restrict, String& retInfo) {
-    return applyAndSaveInRange(
-        FD, restrict, BOOLEAN_VALUE_FALSE, BOOLEAN_VALUE_TRUE,
-        [](RuxaState& state, int64_t value) { state.fd.enableSizeRestrict = (value != 0); },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_FD_SIZERESTRICT, restrict, retInfo);
 }
 
 retval_t RuxaApp::setFdSizeLowerLimit(uint32_t lower, String& retInfo) {
@@ -27,13 +22,11 @@ retval_t RuxaApp::setFdSizeLowerLimit(uint32_t lower, String& retInfo) {
         retInfo.append(" error, get saved ruxa state fail.");
         return ret;
     }
-    uint32_t fdMinLimit = 0;
-    uint32_t fdMaxLimit = 0;
-    getFdSizeLimitation(fdMinLimit, fdMaxLimit);
-    return applyAndSaveInRange(
-        FD, lower, fdMinLimit, state.fd.maxSize,
-        [](RuxaState& record, int64_t value) { record.fd.minSize = static_cast<uint32_t>(value); },
-        retInfo);
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_FD_MINSIZE);
+    int64_t low = 0;
+    int64_t high = 0;
+    (void)getSettingRange(setting, state, low, high);  // no frame-rate limit: cannot fail
+    return applyAndSaveInRange(FD, lower, low, high, setting.set, retInfo);
 }
 
 retval_t RuxaApp::setFdSizeUpperLimit(uint32_t upper, String& retInfo) {
@@ -45,29 +38,19 @@ retval_t RuxaApp::setFdSizeUpperLimit(uint32_t upper, String& retInfo) {
         retInfo.append(" error, get saved ruxa state fail.");
         return ret;
     }
-    uint32_t fdMinLimit = 0;
-    uint32_t fdMaxLimit = 0;
-    getFdSizeLimitation(fdMinLimit, fdMaxLimit);
-    return applyAndSaveInRange(
-        FD, upper, state.fd.minSize, fdMaxLimit,
-        [](RuxaState& record, int64_t value) { record.fd.maxSize = static_cast<uint32_t>(value); },
-        retInfo);
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_FD_MAXSIZE);
+    int64_t low = 0;
+    int64_t high = 0;
+    (void)getSettingRange(setting, state, low, high);  // no frame-rate limit: cannot fail
+    return applyAndSaveInRange(FD, upper, low, high, setting.set, retInfo);
 }
 
 retval_t RuxaApp::setFdAngle(RuxaFdDetectAngle angle, String& retInfo) {
-    return applyAndSaveInRange(
-        FD, angle, ZERO_DEGREE, PLUS_90_DEGREE,
-        [](RuxaState& state, int64_t value) {
-            state.fd.angle = static_cast<RuxaFdDetectAngle>(value);
-        },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_FD_ANGLE, angle, retInfo);
 }
 
 retval_t RuxaApp::setFdThresholdRatio(uint8_t ratio, String& retInfo) {
-    return applyAndSaveInRange(
-        FD, ratio, FD_THRESHOLDRATIO_MIN, FD_THRESHOLDRATIO_MAX,
-        [](RuxaState& state, int64_t value) { state.fd.threshRatio = static_cast<uint8_t>(value); },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_FD_THRESHRATIO, ratio, retInfo);
 }
 
 }  // namespace tolvek

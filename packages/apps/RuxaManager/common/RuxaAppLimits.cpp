@@ -121,4 +121,34 @@ void RuxaApp::getFdSizeLimitation(uint32_t& fdMinLimit, uint32_t& fdMaxLimit) {
     }
 }
 
+retval_t RuxaApp::getSettingRange(const RuxaSetting& setting, const RuxaState& record, int64_t& low,
+                                  int64_t& high) {
+    low = setting.low;
+    high = setting.high;
+    switch (setting.limit) {
+        case RuxaLimit::None:
+            break;
+        case RuxaLimit::OdMinInterval: {
+            uint32_t minInterval = 0;
+            if (getMinimalAvailableInterval(minInterval) != RV_OK) {
+                return RV_NOT_FOUND;
+            }
+            low = minInterval;
+            break;
+        }
+        case RuxaLimit::FdSizeLower:
+        case RuxaLimit::FdSizeUpper: {
+            // Equal limits are allowed: one face size only.
+            uint32_t fdMinLimit = 0;
+            uint32_t fdMaxLimit = 0;
+            getFdSizeLimitation(fdMinLimit, fdMaxLimit);
+            const bool lower = setting.limit == RuxaLimit::FdSizeLower;
+            low = lower ? fdMinLimit : record.fd.minSize;
+            high = lower ? record.fd.maxSize : fdMaxLimit;
+            break;
+        }
+    }
+    return RV_OK;
+}
+
 }  // namespace tolvek

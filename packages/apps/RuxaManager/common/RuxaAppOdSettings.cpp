@@ -5,48 +5,36 @@
 namespace tolvek {
 
 retval_t RuxaApp::enableOdOutput(RuxaOdOutputFlag output, String& retInfo) {
-    retval_t ret = checkRange(output, OD_OUTPUT_DO, OD_OUTPUT_DO_SO_WITH_ALARM, retInfo);
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_OD_OUTPUT);
+    retval_t ret = checkRange(output, setting.low, setting.high, retInfo);
     if (ret != RV_OK) {
         return ret;
     }
-    // "With alarm" alone names no output.
-    if (output == 4) {
+    if (output == setting.excluded) {
         retInfo.append(" error, invalid OD output flag value, please refer to help information!");
         return RV_INVALID_VALUE;
     }
-    return applyAndSave(
-        OD,
-        [](RuxaState& state, int64_t value) {
-            state.od.output = static_cast<RuxaOdOutputFlag>(value);
-        },
-        output, retInfo);
+    return applyAndSave(OD, setting.set, output, retInfo);
 }
 
 retval_t RuxaApp::setOdResolution(RuxaResolution res, String& retInfo) {
-    return applyAndSaveInRange(
-        OD, res, RUXA_RES_LOW, RUXA_RES_HI,
-        [](RuxaState& state, int64_t value) { state.od.res = static_cast<RuxaResolution>(value); },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_OD_RES, res, retInfo);
 }
 
 retval_t RuxaApp::setOdInterval(uint32_t interval, String& retInfo) {
     // The shortest interval the engine keeps up with depends on the frame rate of the moment.
-    uint32_t minInterval = 0;
-    if (getMinimalAvailableInterval(minInterval) != RV_OK) {
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_OD_INTERVAL);
+    int64_t low = 0;
+    int64_t high = 0;
+    if (getSettingRange(setting, RuxaState{}, low, high) != RV_OK) {
         retInfo.append(" error, get minimal available interval fail.");
         return RV_NOT_FOUND;
     }
-    return applyAndSaveInRange(
-        OD, interval, minInterval, OD_INTERVAL_HI,
-        [](RuxaState& state, int64_t value) { state.od.interval = static_cast<uint32_t>(value); },
-        retInfo);
+    return applyAndSaveInRange(OD, interval, low, high, setting.set, retInfo);
 }
 
 retval_t RuxaApp::setOdDiffImgNumber(int32_t num, String& retInfo) {
-    return applyAndSaveInRange(
-        OD, num, OD_DIFFERIMAGE_MIN, OD_DIFFERIMAGE_MAX,
-        [](RuxaState& state, int64_t value) { state.od.diffImgNum = static_cast<uint32_t>(value); },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_OD_DIFFIMGNUM, num, retInfo);
 }
 
 retval_t RuxaApp::setOdAlarmTimes(int32_t num, String& retInfo) {
@@ -57,14 +45,12 @@ retval_t RuxaApp::setOdAlarmTimes(int32_t num, String& retInfo) {
         retInfo.append(" error, get OD state fail.");
         return RV_NOT_INITIALIZED;
     }
-    return applyAndSaveInRange(
-        OD, num, OD_ALARMTIMES_MIN, OD_ALARMTIMES_MAX,
-        [](RuxaState& state, int64_t value) { state.od.alarmTimes = static_cast<uint32_t>(value); },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_OD_ALARMTIMES, num, retInfo);
 }
 
 retval_t RuxaApp::setOdScalingMode(int32_t num, String& retInfo) {
-    retval_t ret = checkRange(num, 0, static_cast<int64_t>(OD_SCALINGMODE_ON), retInfo);
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_OD_SCALINGMODE);
+    retval_t ret = checkRange(num, setting.low, setting.high, retInfo);
     if (ret != RV_OK) {
         return ret;
     }
@@ -80,7 +66,7 @@ retval_t RuxaApp::setOdScalingMode(int32_t num, String& retInfo) {
         retInfo.append(" error, get OD saved ruxa state fail.");
         return ret;
     }
-    state.od.scalingMode = static_cast<uint32_t>(num);
+    setting.set(state, num);
     ret = saveRuxaState(state);
     if (ret != RV_OK) {
         retInfo.append(" error, save OD ruxa state fail.");

@@ -4,27 +4,13 @@
 
 namespace tolvek {
 
-namespace {
-
-// Stores a setter's value in one unsigned field of the TA record.
-template <uint32_t RuxaTaState::*Field>
-void setTaField(RuxaState& state, int64_t value) {
-    state.ta.*Field = static_cast<uint32_t>(value);
-}
-
-}  // namespace
-
 retval_t RuxaApp::setTaAlarmMethod(RuxaTaAlarmMethod method, String& retInfo) {
-    return applyAndSaveInRange(
-        TA, method, RUXA_TA_LEVEL_ALARM, RUXA_TA_TRIGGER_ALARM,
-        [](RuxaState& state, int64_t value) {
-            state.ta.alarmMethod = static_cast<RuxaTaAlarmMethod>(value);
-        },
-        retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_ALARMMETHOD, method, retInfo);
 }
 
 retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
-    retval_t ret = checkRange(period, TA_ALARMPERIOD_MIN, TA_ALARMPERIOD_MAX, retInfo);
+    const RuxaSetting& setting = ruxaSetting(RUXA_SET_TA_ALARMPERIOD);
+    retval_t ret = checkRange(period, setting.low, setting.high, retInfo);
     if (ret != RV_OK) {
         return ret;
     }
@@ -42,7 +28,7 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
     }
     // The engine takes the period only when TA starts, so it goes to the file alone. The record
     // may be the live one; the only field the file holds alone is the one being set.
-    state.ta.deFocusAlarmTime = static_cast<uint32_t>(period);
+    setting.set(state, period);
     ret = saveRuxaState(state);
     if (ret != RV_OK) {
         retInfo.append(" error, save TA ruxa state fail.");
@@ -52,48 +38,39 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
 }
 
 retval_t RuxaApp::setTaGcSensitivity(int32_t percentage, String& retInfo) {
-    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
-                               setTaField<&RuxaTaState::gcRegionSens>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_GCREGIONSENS, percentage, retInfo);
 }
 
 retval_t RuxaApp::setTaGcThreshold(int32_t percentage, String& retInfo) {
-    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
-                               setTaField<&RuxaTaState::gcAreaRate>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_GCAREARATE, percentage, retInfo);
 }
 
 retval_t RuxaApp::setTaGcInterval(int32_t frame, String& retInfo) {
-    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
-                               setTaField<&RuxaTaState::gcWaitTime>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_GCWAITTIME, frame, retInfo);
 }
 
 retval_t RuxaApp::setTaGcAlarmlifetime(int32_t frame, String& retInfo) {
-    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
-                               setTaField<&RuxaTaState::gcAlarmShape>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_GCALARMSHAPE, frame, retInfo);
 }
 
 retval_t RuxaApp::setTaDfLevel(int32_t level, String& retInfo) {
-    return applyAndSaveInRange(TA, level, TA_DETECTLEVEL_MIM, TA_DETECTLEVEL_MAX,
-                               setTaField<&RuxaTaState::dfThresh>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_DFTHRESH, level, retInfo);
 }
 
 retval_t RuxaApp::setTaDfAmount(int32_t percentage, String& retInfo) {
-    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
-                               setTaField<&RuxaTaState::dfPixelRate>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_DFPIXELRATE, percentage, retInfo);
 }
 
 retval_t RuxaApp::setTaDfThreshold(int32_t percentage, String& retInfo) {
-    return applyAndSaveInRange(TA, percentage, TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX,
-                               setTaField<&RuxaTaState::dfAreaRate>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_DFAREARATE, percentage, retInfo);
 }
 
 retval_t RuxaApp::setTaDfRepeatTH(int32_t frame, String& retInfo) {
-    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
-                               setTaField<&RuxaTaState::dfRepeatTh>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_DFREPEATTH, frame, retInfo);
 }
 
 retval_t RuxaApp::setTaDfAlarmlifetime(int32_t frame, String& retInfo) {
-    return applyAndSaveInRange(TA, frame, TA_FRAME_MIN, TA_FRAME_MAX,
-                               setTaField<&RuxaTaState::dfAlarmShape>, retInfo);
+    return applyAndSaveSetting(RUXA_SET_TA_DFALARMSHAPE, frame, retInfo);
 }
 
 }  // namespace tolvek
