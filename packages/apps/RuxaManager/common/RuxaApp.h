@@ -37,6 +37,8 @@ class RuxaApp {
 
     // Setting files.
     String getRuxaSettingFile(RuxaFunction func);
+    // The camera folder of the setting files, ending in "/".
+    String getRuxaSettingDir();
     retval_t getSavedRuxaState(RuxaFunction func, RuxaState& state);
     retval_t saveRuxaState(const RuxaState& state);
     // Reads one key of the function's setting file (state.func) into its field of the record;

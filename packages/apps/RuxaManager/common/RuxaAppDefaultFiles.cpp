@@ -147,15 +147,18 @@ retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const
     return RV_OK;
 }
 
+String RuxaApp::getRuxaSettingDir() {
+    CStringHolder value(StrCreate(""));
+    return configuredDir(mPref, RUXA_SETTING_PATH_KEY, DEFAULT_RUXA_SETTING_PATH, value.get());
+}
+
 retval_t RuxaApp::genDefParamFile(String& retInfo) {
     static const RuxaFunction kFunctions[] = {OD, FD, TA, DIS};
 
     CStringHolder templateValue(StrCreate(""));
-    CStringHolder settingValue(StrCreate(""));
     const String templateDir = configuredDir(mPref, RUXA_TEMPLATE_PATH_KEY,
                                              DEFAULT_RUXA_TEMPLATE_PATH, templateValue.get());
-    const String settingDir =
-        configuredDir(mPref, RUXA_SETTING_PATH_KEY, DEFAULT_RUXA_SETTING_PATH, settingValue.get());
+    const String settingDir = getRuxaSettingDir();
 
     for (RuxaFunction func : kFunctions) {
         const String name = getRuxaSettingFile(func);

@@ -25,9 +25,8 @@ const RuxaSetting kRuxaSettings[RUXA_SETTING_COUNT] = {
      RUXA_FIELD(od.interval, uint32_t)},
     {OD, "diffImgNum", OD_DIFFERIMAGE_MIN, OD_DIFFERIMAGE_MAX, kNone, RuxaLimit::None,
      RuxaReach::LiveAndFile, RUXA_FIELD(od.diffImgNum, uint32_t)},
-    // The setting file has no key for the alarm times: they live in a running OD only.
     {OD, "alarmTimes", OD_ALARMTIMES_MIN, OD_ALARMTIMES_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveOnly, RUXA_FIELD(od.alarmTimes, uint32_t)},
+     RuxaReach::Running, RUXA_FIELD(od.alarmTimes, uint32_t)},
     {OD, "scalingMode", 0, OD_SCALINGMODE_ON, kNone, RuxaLimit::None, RuxaReach::StoppedOnly,
      RUXA_FIELD(od.scalingMode, uint32_t)},
     {TA, "alarmMethod", RUXA_TA_LEVEL_ALARM, RUXA_TA_TRIGGER_ALARM, kNone, RuxaLimit::None,

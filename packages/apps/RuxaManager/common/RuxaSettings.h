@@ -23,6 +23,7 @@ enum class RuxaLimit : uint8_t {
 enum class RuxaReach : uint8_t {
     LiveAndFile,  // applied to the running engine and saved
     LiveOnly,     // applied and saved, but only while the function runs
+    Running,      // exists only in the running function: the setting file has no key for it
     FileOnly,     // the engine takes it when the function starts: saved only
     StoppedOnly,  // saved only, and only while the function is stopped
 };

@@ -1,0 +1,58 @@
+// The ruxacfg front end: the analytics settings for scripts, web pages and provisioning, as
+// KEY=VALUE lines or one JSON object, with the ranges of this camera and changes that are
+// applied all or nothing.
+#ifndef TOLVEK_RUXACFG_H
+#define TOLVEK_RUXACFG_H
+
+#include <string>
+#include <vector>
+
+#include "RuxaApp.h"
+#include "RuxacfgChange.h"
+
+namespace tolvek {
+
+// Exit statuses.
+constexpr int kRuxacfgOk = 0;
+constexpr int kRuxacfgFailed = 1;
+constexpr int kRuxacfgUsage = 2;
+
+class Ruxacfg {
+  public:
+    Ruxacfg() : mRecords(mApp) {}
+    Ruxacfg(const Ruxacfg&) = delete;
+    Ruxacfg& operator=(const Ruxacfg&) = delete;
+
+    // Runs one command; `out` receives standard output, `errors` the lines for standard error.
+    int run(int argc, char** argv, std::string& out, std::vector<std::string>& errors);
+
+    // Whether the command changes settings (and so runs under the settings lock).
+    static bool changes(int argc, char** argv);
+    static const char* usage();
+
+  private:
+    enum class View { Lines, Json, Export };
+
+    int show(const std::vector<RuxaFunction>& funcs, View view, std::string& out,
+             std::vector<std::string>& errors);
+    int get(const std::vector<std::string>& keys, std::string& out,
+            std::vector<std::string>& errors);
+    int change(const std::vector<RuxacfgPair>& pairs, bool dryRun, std::string& out,
+               std::vector<std::string>& errors);
+    bool appendJson(const std::vector<RuxaFunction>& funcs, std::string& out,
+                    std::vector<std::string>& errors);
+
+    RuxaApp mApp;
+    RuxacfgRecords mRecords;
+};
+
+// Splits "KEY=VALUE"; false when there is no '='.
+bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair);
+// The pairs of an import file: "#" comments and blank lines skipped, spaces around a line
+// ignored; each malformed line adds an error naming `source` and the line number.
+bool ruxacfgParseImport(const std::string& text, const std::string& source,
+                        std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors);
+
+}  // namespace tolvek
+
+#endif

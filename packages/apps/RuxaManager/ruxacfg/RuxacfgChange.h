@@ -1,0 +1,78 @@
+// A change of several settings, all or nothing: every pair is checked against the camera's
+// ranges before anything is touched, then each function is applied live once and saved once;
+// a failure undoes every function already changed, live and in its file.
+#ifndef TOLVEK_RUXACFG_CHANGE_H
+#define TOLVEK_RUXACFG_CHANGE_H
+
+#include <string>
+#include <vector>
+
+#include "RuxaApp.h"
+#include "RuxaSettings.h"
+
+namespace tolvek {
+
+// One function as ruxacfg sees it.
+struct RuxacfgRecord {
+    bool loaded = false;
+    bool running = false;
+    RuxaState live{};   // the engine's record (running only)
+    RuxaState shown{};  // the live record with the file-only fields from the file, or the saved one
+};
+
+// The records of the four functions, read once per run, by RuxaFunction.
+class RuxacfgRecords {
+  public:
+    explicit RuxacfgRecords(RuxaApp& app) : mApp(app) {}
+    // Reads a function's record unless it is read already; the error line on failure.
+    bool load(RuxaFunction func, std::string& error);
+    const RuxacfgRecord& operator[](RuxaFunction func) const { return mRecords[func]; }
+
+  private:
+    RuxaApp& mApp;
+    RuxacfgRecord mRecords[4];
+};
+
+struct RuxacfgPair {
+    std::string key;    // as given
+    std::string value;  // as given
+};
+
+class RuxacfgChange {
+  public:
+    RuxacfgChange(RuxaApp& app, RuxacfgRecords& records) : mApp(app), mRecords(records) {}
+
+    // Checks every pair; each refused pair adds one line to `errors`. On success the changes
+    // are known and nothing has been touched yet.
+    bool check(const std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors);
+    // "KEY: OLD -> NEW" lines of the checked changes.
+    void describe(std::string& out) const;
+    // Applies the checked changes; on failure every function changed is restored and `error`
+    // says what failed.
+    bool apply(std::string& error);
+
+  private:
+    struct Change {
+        const RuxaSetting* setting;
+        int64_t value;
+    };
+    struct Undo {
+        RuxaFunction func;
+        bool liveChanged;
+        std::string path;   // the setting file
+        std::string bytes;  // its content before the change
+    };
+
+    void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
+    bool applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error);
+    bool rollback(const std::vector<Undo>& undo, std::string& error);
+
+    RuxaApp& mApp;
+    RuxacfgRecords& mRecords;
+    std::vector<Change> mChanges;  // only values that differ from the current ones
+    RuxaState mNext[4]{};          // each function's record with every change made
+};
+
+}  // namespace tolvek
+
+#endif

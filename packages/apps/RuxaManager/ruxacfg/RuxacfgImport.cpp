@@ -1,0 +1,65 @@
+// set and import: a list of pairs checked whole, then applied all or nothing, or only described
+// with --dry-run.
+#include "Ruxacfg.h"
+
+namespace tolvek {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const char* spaces = " \t\r";
+    const size_t first = text.find_first_not_of(spaces);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
+}  // namespace
+
+bool ruxacfgParseImport(const std::string& text, const std::string& source,
+                        std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors) {
+    const size_t errorsBefore = errors.size();
+    size_t start = 0;
+    for (size_t number = 1; start < text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        RuxacfgPair pair;
+        if (!ruxacfgSplitPair(line, pair)) {
+            errors.push_back("ruxacfg: " + source + ":" + std::to_string(number) +
+                             ": not KEY=VALUE");
+            continue;
+        }
+        pair.key = trimmed(pair.key);
+        pair.value = trimmed(pair.value);
+        pairs.push_back(pair);
+    }
+    return errors.size() == errorsBefore;
+}
+
+int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun, std::string& out,
+                    std::vector<std::string>& errors) {
+    RuxacfgChange change(mApp, mRecords);
+    if (!change.check(pairs, errors)) {
+        return kRuxacfgFailed;
+    }
+    if (dryRun) {
+        change.describe(out);
+        return kRuxacfgOk;
+    }
+    std::string error;
+    if (!change.apply(error)) {
+        errors.push_back(error);
+        return kRuxacfgFailed;
+    }
+    return kRuxacfgOk;
+}
+
+}  // namespace tolvek

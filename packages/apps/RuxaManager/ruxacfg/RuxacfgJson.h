@@ -1,0 +1,45 @@
+// A small JSON writer: objects, numbers, booleans, null and escaped strings, appended to a string
+// in one line. ruxacfg's document is small and fixed in shape; building it as text costs no
+// allocation per node and no library to load at start-up.
+#ifndef TOLVEK_RUXACFG_JSON_H
+#define TOLVEK_RUXACFG_JSON_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+namespace tolvek {
+
+// Appends `text` as a JSON string literal, quotes included: the quote, the backslash and every
+// control character are escaped; other bytes pass as they are.
+void jsonAppendString(std::string& out, const char* text, size_t length);
+
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::string& out) : mOut(out) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // The name of the next member of the current object.
+    void key(const char* name);
+    void number(int64_t value);
+    void boolean(bool value);
+    void null();
+    void string(const char* text);
+
+  private:
+    void value();
+    void open(char c);
+    void close(char c);
+
+    std::string& mOut;
+    bool mFirst = true;      // nothing written yet in the current object or array
+    bool mAfterKey = false;  // a member name waits for its value
+};
+
+}  // namespace tolvek
+
+#endif

@@ -1,0 +1,90 @@
+#include "RuxacfgKeys.h"
+
+#include <string.h>
+
+namespace tolvek {
+
+namespace {
+
+struct FunctionWords {
+    RuxaFunction func;
+    const char* key;
+    const char* name;
+};
+
+constexpr FunctionWords kWords[] = {
+    {OD, "od", "OD"}, {TA, "ta", "TA"}, {FD, "fd", "FD"}, {DIS, "dis", "DIS"}};
+
+const FunctionWords& wordsOf(RuxaFunction func) {
+    for (const FunctionWords& w : kWords) {
+        if (w.func == func) {
+            return w;
+        }
+    }
+    return kWords[0];
+}
+
+// More digits could overflow 64 bits; no setting comes near.
+constexpr size_t kMaxDigits = 18;
+
+}  // namespace
+
+const char* ruxacfgFunctionKey(RuxaFunction func) {
+    return wordsOf(func).key;
+}
+
+const char* ruxacfgFunctionName(RuxaFunction func) {
+    return wordsOf(func).name;
+}
+
+bool ruxacfgParseFunction(const char* word, RuxaFunction& func) {
+    for (const FunctionWords& w : kWords) {
+        if (strcmp(word, w.key) == 0) {
+            func = w.func;
+            return true;
+        }
+    }
+    return false;
+}
+
+const RuxaSetting* ruxacfgFindKey(const std::string& key) {
+    const size_t dot = key.find('.');
+    if (dot == std::string::npos) {
+        return nullptr;
+    }
+    RuxaFunction func = OD;
+    if (!ruxacfgParseFunction(key.substr(0, dot).c_str(), func)) {
+        return nullptr;
+    }
+    const char* field = key.c_str() + dot + 1;
+    for (const RuxaSetting& setting : kRuxaSettings) {
+        if (setting.func == func && strcmp(setting.field, field) == 0) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+std::string ruxacfgKey(const RuxaSetting& setting) {
+    std::string key(ruxacfgFunctionKey(setting.func));
+    key += '.';
+    key += setting.field;
+    return key;
+}
+
+bool ruxacfgParseNumber(const std::string& text, int64_t& value) {
+    if (text.empty() || text.size() > kMaxDigits) {
+        return false;
+    }
+    int64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + (c - '0');
+    }
+    value = result;
+    return true;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,144 @@
+// The command line of ruxacfg: one command per run, its arguments, usage errors.
+#include <string.h>
+#include <unistd.h>
+
+#include "Ruxacfg.h"
+#include "RuxacfgFiles.h"
+#include "RuxacfgKeys.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: ruxacfg show [FUNC...] [--json]\n"
+    "       ruxacfg get KEY...\n"
+    "       ruxacfg set KEY=VALUE... [--dry-run]\n"
+    "       ruxacfg export [FUNC...]\n"
+    "       ruxacfg import FILE|- [--dry-run]\n"
+    "FUNC is od, ta, fd or dis; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
+
+// An import file is a few dozen lines; anything much larger is not one.
+constexpr size_t kMaxImportSize = 1024 * 1024;
+
+int usageError(const std::string& what, std::vector<std::string>& errors) {
+    errors.push_back("ruxacfg: " + what);
+    errors.push_back(std::string(kUsage, sizeof kUsage - 2));  // without the last newline
+    return kRuxacfgUsage;
+}
+
+// FUNC words; false (with the usage error) on any other word.
+bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunction>& funcs,
+                    std::vector<std::string>& errors) {
+    bool given[4] = {false, false, false, false};
+    for (const std::string& word : words) {
+        RuxaFunction func = OD;
+        if (!ruxacfgParseFunction(word.c_str(), func)) {
+            usageError("unknown function '" + word + "' (od, ta, fd or dis)", errors);
+            return false;
+        }
+        given[func] = true;
+    }
+    for (RuxaFunction func : kRuxacfgFunctions) {
+        if (words.empty() || given[func]) {
+            funcs.push_back(func);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* Ruxacfg::usage() {
+    return kUsage;
+}
+
+bool Ruxacfg::changes(int argc, char** argv) {
+    return argc > 1 && (strcmp(argv[1], "set") == 0 || strcmp(argv[1], "import") == 0);
+}
+
+bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    pair.key = text.substr(0, eq);
+    pair.value = text.substr(eq + 1);
+    return true;
+}
+
+int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::string>& errors) {
+    if (argc < 2) {
+        return usageError("no command given", errors);
+    }
+    const std::string command = argv[1];
+    std::vector<std::string> args;
+    bool json = false;
+    bool dryRun = false;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "--json") == 0 && command == "show") {
+            json = true;
+        } else if (strcmp(argv[i], "--dry-run") == 0 && (command == "set" || command == "import")) {
+            dryRun = true;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return usageError(std::string("unknown option '") + argv[i] + "'", errors);
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+
+    if (command == "-h" || command == "--help" || command == "help") {
+        out += kUsage;
+        return kRuxacfgOk;
+    }
+    if (command == "show" || command == "export") {
+        std::vector<RuxaFunction> funcs;
+        if (!parseFunctions(args, funcs, errors)) {
+            return kRuxacfgUsage;
+        }
+        const View view = command == "export" ? View::Export : json ? View::Json : View::Lines;
+        return show(funcs, view, out, errors);
+    }
+    if (command == "get") {
+        if (args.empty()) {
+            return usageError("get needs at least one KEY", errors);
+        }
+        return get(args, out, errors);
+    }
+    if (command == "set") {
+        std::vector<RuxacfgPair> pairs;
+        for (const std::string& arg : args) {
+            RuxacfgPair pair;
+            if (!ruxacfgSplitPair(arg, pair)) {
+                return usageError("'" + arg + "' is not KEY=VALUE", errors);
+            }
+            pairs.push_back(pair);
+        }
+        if (pairs.empty()) {
+            return usageError("set needs at least one KEY=VALUE", errors);
+        }
+        return change(pairs, dryRun, out, errors);
+    }
+    if (command == "import") {
+        if (args.size() != 1) {
+            return usageError("import needs one FILE, or - for standard input", errors);
+        }
+        std::string text;
+        const bool read = args[0] == "-" ? ruxacfgReadAll(STDIN_FILENO, kMaxImportSize, text)
+                                         : ruxacfgReadFile(args[0].c_str(), kMaxImportSize, text);
+        if (!read) {
+            errors.push_back("ruxacfg: cannot read " +
+                             (args[0] == "-" ? std::string("standard input") : args[0]) +
+                             " (a regular file of at most 1 MiB)");
+            return kRuxacfgFailed;
+        }
+        std::vector<RuxacfgPair> pairs;
+        if (!ruxacfgParseImport(text, args[0] == "-" ? "<stdin>" : args[0], pairs, errors)) {
+            return kRuxacfgFailed;
+        }
+        return change(pairs, dryRun, out, errors);
+    }
+    return usageError("unknown command '" + command + "'", errors);
+}
+
+}  // namespace tolvek
