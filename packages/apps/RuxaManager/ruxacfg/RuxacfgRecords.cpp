@@ -13,6 +13,11 @@ bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
     // its settings then.
     if (mApp.getRuxaState(func, record.live) == RV_OK) {
         record.running = true;
+        if (func == OD) {
+            // The viewer flag marks a mode the engine did not report. Handing it back to the
+            // engine would store it there: it gets the mode it was started with instead.
+            record.live.od.scalingMode &= ~OD_SCALINGMODE_VIEWER_OPEN;
+        }
         record.shown = record.live;
         // What the engine took at start may differ from the file for the settings it takes only
         // then; the file's values are the ones that count.

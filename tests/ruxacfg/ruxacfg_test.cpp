@@ -1,0 +1,338 @@
+// ruxacfg as scripts meet it: show and get against the engine and ruxactl's reports, the ranges
+// of the camera of the moment, changes checked whole and applied all or nothing, export and
+// import, and its usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "JsonFlat.h"
+#include "SimCamera.h"
+
+using ruxatest::RunResult;
+using ruxatest::SimCamera;
+
+namespace {
+
+RunResult cfg(std::vector<std::string> args) {
+    args.insert(args.begin(), "ruxacfg");
+    return ruxatest::run(args);
+}
+
+// Boots with the setting files made, then starts the named functions.
+void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
+    ASSERT_EQ(cam.ruxactl({"-b"}).status, 0);
+    for (const std::string& f : functions) {
+        cam.sim({"viewer", "start", f});
+    }
+}
+
+// Everything a change may touch: the engine and the four setting files, byte for byte.
+std::string everything(SimCamera& cam) {
+    std::string all = cam.sim({"show"}).out;
+    for (const char* func : {"od", "ta", "fd", "dis"}) {
+        all += std::string("--- ") + func + "\n" + cam.settingFile(func);
+    }
+    return all;
+}
+
+// "KEY=VALUE" lines as pairs.
+std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& lines) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start < lines.size()) {
+        const size_t end = lines.find('\n', start);
+        const std::string line = lines.substr(start, end - start);
+        const size_t eq = line.find('=');
+        pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        start = end + 1;
+    }
+    return pairs;
+}
+
+// The number after " ... " (or "... ") on the report line that starts with `label`.
+std::string reported(const std::string& report, const std::string& label) {
+    const size_t at = report.find(label);
+    if (at == std::string::npos) {
+        return "<absent>";
+    }
+    const size_t dots = report.find("... ", at);
+    const size_t end = report.find('\n', dots);
+    return report.substr(dots + 4, end - dots - 4);
+}
+
+TEST(RuxacfgShow, JsonAgreesWithLinesEngineAndRuxactl) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "TA", "FD"});
+    ASSERT_EQ(cam.ruxactl({"-i", "6", "-d", "9", "-B", "70", "-T", "40", "-e", "200"}).status, 0);
+
+    RunResult lines = cfg({"show"});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.err, "");
+    RunResult json = cfg({"show", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    ruxatest::JsonFlat flat;
+    ASSERT_TRUE(flat.parse(json.out)) << json.out;
+
+    size_t settings = 0;
+    for (const auto& [key, value] : pairsOf(lines.out)) {
+        const std::string func = key.substr(0, key.find('.'));
+        const std::string field = key.substr(key.find('.') + 1);
+        if (field == "running") {
+            EXPECT_EQ(flat.values[key], value == "1" ? "true" : "false") << key;
+            continue;
+        }
+        ++settings;
+        EXPECT_EQ(flat.values[func + ".settings." + field + ".value"], value) << key;
+        // A running function's values are the engine's; the scaling mode is the viewer's
+        // while it streams, so the file's value is the one shown.
+        if (func != "dis" && key != "od.scalingMode") {
+            EXPECT_EQ(cam.show(key), value) << key;
+        }
+    }
+    EXPECT_EQ(settings, 28u);
+    EXPECT_EQ(flat.values["dis.running"], "false");
+
+    const std::string od = cam.ruxactl({"-O"}).out;
+    const std::string ta = cam.ruxactl({"-a"}).out;
+    const std::string fd = cam.ruxactl({"-f"}).out;
+    EXPECT_EQ(flat.values["od.settings.interval.value"], reported(od, "OD interval"));
+    EXPECT_EQ(flat.values["od.settings.diffImgNum.value"],
+              reported(od, "OD different image number"));
+    EXPECT_EQ(flat.values["ta.settings.gcRegionSens.value"],
+              reported(ta, "TA detect sensitivity of each region"));
+    EXPECT_EQ(flat.values["ta.settings.deFocusAlarmTime.value"],
+              reported(ta, "TA defocus alarm period"));
+    EXPECT_EQ(flat.values["fd.settings.threshRatio.value"], reported(fd, "FD threshold ratio"));
+    EXPECT_EQ(flat.values["fd.settings.minSize.value"], reported(fd, "FD minimal size"));
+    EXPECT_EQ(flat.values["fd.settings.maxSize.value"], reported(fd, "FD maximum size"));
+    // The output flag's hole is listed, not hidden in min and max.
+    EXPECT_EQ(flat.values["od.settings.output.values[3]"], "5");
+}
+
+TEST(RuxacfgShow, StoppedFunctionsShowTheirFilesAndGetPrintsBareValues) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    ASSERT_EQ(cam.ruxactl({"-i", "8", "-C", "640"}).status, 0);
+    RunResult r = cfg({"get", "od.interval", "fd.maxSize", "od.running", "dis.suppressSlowMotion"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "8\n640\n0\n1\n");
+    // Alarm times exist only in a running OD.
+    r = cfg({"show", "od"});
+    EXPECT_EQ(r.out.find("alarmTimes"), std::string::npos);
+    r = cfg({"get", "od.interval", "od.alarmTimes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(
+        r.err,
+        "ruxacfg: od.alarmTimes: OD is not running; this setting exists only while it runs\n");
+}
+
+TEST(RuxacfgShow, RangesFollowTheSensorAndTheFrameRate) {
+    struct Case {
+        const char* sensor;
+        const char* fps;
+        const char* intervalMin;
+        const char* faceMin;
+        const char* faceMax;
+    };
+    const Case cases[] = {
+        {"RES_1080P", "1", "2", "120", "960"},
+        {"RES_1080P", "0", "4", "120", "960"},
+        {"RES_5M", "32", "4", "140", "1120"},
+        {"RES_5M", "2", "2", "140", "1120"},
+    };
+    SimCamera cam;
+    bootAndStart(cam, {});
+    for (const Case& c : cases) {
+        cam.sim({"sensor", c.sensor});
+        cam.sim({"fps", c.fps});
+        RunResult r = cfg({"show", "--json", "od", "fd"});
+        ruxatest::JsonFlat flat;
+        ASSERT_TRUE(flat.parse(r.out)) << r.out;
+        const std::string at = std::string(c.sensor) + " fps " + c.fps;
+        EXPECT_EQ(flat.values["od.settings.interval.min"], c.intervalMin) << at;
+        EXPECT_EQ(flat.values["od.settings.interval.max"], "8") << at;
+        EXPECT_EQ(flat.values["fd.settings.minSize.min"], c.faceMin) << at;
+        EXPECT_EQ(flat.values["fd.settings.maxSize.max"], c.faceMax) << at;
+        // Each face limit is bounded by the other one.
+        EXPECT_EQ(flat.values["fd.settings.minSize.max"], "320") << at;
+        EXPECT_EQ(flat.values["fd.settings.maxSize.min"], "160") << at;
+
+        // The same bounds decide a change: one below is refused in words, the bound is taken.
+        const int low = std::stoi(c.intervalMin);
+        r = cfg({"set", "od.interval=" + std::to_string(low - 1)});
+        EXPECT_EQ(r.status, 1) << at;
+        EXPECT_EQ(r.err, "ruxacfg: od.interval=" + std::to_string(low - 1) +
+                             ": out of range, allowed " + c.intervalMin +
+                             " to 8 (the shortest interval at this frame rate is " + c.intervalMin +
+                             ")\n")
+            << at;
+        EXPECT_EQ(cfg({"set", std::string("od.interval=") + c.intervalMin}).status, 0) << at;
+        EXPECT_EQ(cfg({"get", "od.interval"}).out, std::string(c.intervalMin) + "\n") << at;
+    }
+}
+
+TEST(RuxacfgSet, RefusedPairsChangeNothingAndAreAllNamed) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "TA"});
+    const std::string before = everything(cam);
+    RunResult r =
+        cfg({"set", "od.interval=6", "ta.gcRegionSens=101", "fd.angle=x", "od.nope=1",
+             "fd.minSize=100", "fd.maxSize=150", "ta.alarmMethod=0", "ta.deFocusAlarmTime=20",
+             "od.scalingMode=1", "dis.suppressSlowMotion=0", "od.interval=7"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "ruxacfg: fd.angle=x: not a decimal number\n"
+              "ruxacfg: unknown key 'od.nope' ('ruxacfg show' lists them)\n"
+              "ruxacfg: od.interval is given more than once\n"
+              "ruxacfg: ta.gcRegionSens=101: out of range, allowed 0 to 100\n"
+              "ruxacfg: fd.minSize=100: out of range, allowed 120 to 150 (from the sensor's "
+              "smallest face up to fd.maxSize)\n"
+              "ruxacfg: ta.deFocusAlarmTime=20: a level alarm has no period; set "
+              "ta.alarmMethod=1 (trigger) with it\n"
+              "ruxacfg: od.scalingMode=1: OD is running; this setting changes only while it is "
+              "stopped\n"
+              "ruxacfg: dis.suppressSlowMotion=0: DIS is closed; open it with 'ruxactl -o' (after "
+              "'ruxactl -b')\n");
+    EXPECT_EQ(everything(cam), before);
+}
+
+TEST(RuxacfgSet, ChangesReachEngineAndFilesOfEveryFunction) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "TA"});
+    ASSERT_EQ(cam.ruxactl({"-o"}).status, 0);
+    RunResult r =
+        cfg({"set", "od.interval=6", "od.diffImgNum=3", "od.alarmTimes=30", "ta.gcRegionSens=70",
+             "ta.deFocusAlarmTime=50", "ta.dfThresh=1360", "fd.minSize=240", "fd.maxSize=480",
+             "fd.verticalFlip=1", "dis.suppressSlowMotion=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    // Live where the function runs; the TA alarm period and the stopped FD only in the file.
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    EXPECT_EQ(cam.show("od.alarmTimes"), "30");
+    EXPECT_EQ(cam.show("ta.gcRegionSens"), "70");
+    EXPECT_EQ(cam.show("ta.deFocusAlarmTime"), "100");
+    EXPECT_EQ(cam.show("dis.suppressSlowMotion"), "0");
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    EXPECT_EQ(cam.pref(7, "gcRegionSens"), "70");
+    EXPECT_EQ(
+        cfg({"get", "ta.deFocusAlarmTime", "fd.minSize", "fd.maxSize", "fd.verticalFlip"}).out,
+        "50\n240\n480\n1\n");
+    // What ruxactl reports agrees.
+    EXPECT_EQ(reported(cam.ruxactl({"-f"}).out, "FD minimal size"), "240");
+}
+
+// A failure of the second function (TA, after OD) restores OD live and in its file.
+TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
+    struct Case {
+        const char* call;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"Ruxa_SetState:TA",
+         "ruxacfg: the engine refused the new TA settings (0xf80000f3); every change was undone\n"},
+        {"Preference_Commit:7",
+         "ruxacfg: cannot save the TA setting file (0xf8000100); every change was undone\n"},
+    };
+    for (const Case& c : cases) {
+        SimCamera cam;
+        bootAndStart(cam, {"OD", "TA"});
+        const std::string before = everything(cam);
+        cam.sim({"fail", c.call, "0xF80000F3"});
+        RunResult r = cfg({"set", "od.interval=6", "od.diffImgNum=3", "ta.gcRegionSens=70"});
+        cam.sim({"fail", "clear"});
+        EXPECT_EQ(r.status, 1) << c.call;
+        EXPECT_EQ(r.err, c.err) << c.call;
+        EXPECT_EQ(everything(cam), before) << c.call;
+    }
+}
+
+TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
+    std::string exported;
+    {
+        SimCamera cam("RES_1080P", "1");
+        bootAndStart(cam, {"FD"});
+        ASSERT_EQ(cfg({"set", "od.interval=2", "od.res=1", "od.output=5", "od.scalingMode=1",
+                       "ta.alarmMethod=1", "ta.deFocusAlarmTime=7", "ta.dfAreaRate=0", "fd.angle=2",
+                       "fd.minSize=120", "fd.maxSize=960", "fd.threshRatio=64"})
+                      .status,
+                  0);
+        RunResult r = cfg({"export"});
+        ASSERT_EQ(r.status, 0);
+        exported = r.out;
+    }
+    EXPECT_NE(exported.find("od.output=5\n"), std::string::npos);
+    EXPECT_EQ(exported.find("running"), std::string::npos);
+    EXPECT_EQ(exported.find("alarmTimes"), std::string::npos);
+
+    SimCamera fresh("RES_1080P", "1");
+    bootAndStart(fresh, {"FD"});
+    ASSERT_NE(cfg({"export"}).out, exported);
+    const std::string file = fresh.root().path() + "/settings.txt";
+    ruxatest::writeFile(file, "# from another camera\n\n" + exported);
+    RunResult r = cfg({"import", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cfg({"export"}).out, exported);
+    EXPECT_EQ(fresh.show("fd.angle"), "2");
+}
+
+TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const std::string before = everything(cam);
+    const std::string file = cam.root().path() + "/settings.txt";
+    ruxatest::writeFile(file, "# comment\n\n  od.interval = 6  \nod.res=2\r\nta.gcRegionSens=70\n");
+    RunResult r = cfg({"import", file, "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 4 -> 6\nta.gcRegionSens: 50 -> 70\n");
+    EXPECT_EQ(everything(cam), before);
+
+    ruxatest::writeFile(file, "od.interval=6\nnonsense\nod.res=9\n");
+    r = cfg({"import", file, "--dry-run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ruxacfg: " + file + ":2: not KEY=VALUE\n");
+    r = cfg({"import", cam.root().path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: cannot read " + cam.root().path() + " (a regular file of at most 1 MiB)\n");
+    EXPECT_EQ(everything(cam), before);
+}
+
+TEST(RuxacfgUsage, ErrorsAndExitStatuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string firstErrLine;  // "" when standard error stays empty
+    };
+    const Case cases[] = {
+        {{}, 2, "ruxacfg: no command given"},
+        {{"frob"}, 2, "ruxacfg: unknown command 'frob'"},
+        {{"show", "xx"}, 2, "ruxacfg: unknown function 'xx' (od, ta, fd or dis)"},
+        {{"show", "--yaml"}, 2, "ruxacfg: unknown option '--yaml'"},
+        {{"get"}, 2, "ruxacfg: get needs at least one KEY"},
+        {{"set"}, 2, "ruxacfg: set needs at least one KEY=VALUE"},
+        {{"set", "od.interval"}, 2, "ruxacfg: 'od.interval' is not KEY=VALUE"},
+        {{"import"}, 2, "ruxacfg: import needs one FILE, or - for standard input"},
+        {{"get", "od.nope"}, 1, "ruxacfg: unknown key 'od.nope' ('ruxacfg show' lists them)"},
+        {{"show"},
+         1,
+         "ruxacfg: cannot read the OD setting file (the first 'ruxactl -b' creates it)"},
+        {{"--help"}, 0, ""},
+    };
+    SimCamera cam;  // never booted: no setting files
+    for (const Case& c : cases) {
+        RunResult r = cfg(c.args);
+        const std::string at = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.status, c.status) << at;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrLine) << at;
+        // A usage error shows the usage on standard error, help on standard output.
+        const std::string& usageStream = c.status == 2 ? r.err : r.out;
+        EXPECT_EQ(usageStream.find("usage: ruxacfg show") != std::string::npos, c.status != 1)
+            << at;
+    }
+}
+
+}  // namespace
