@@ -301,6 +301,27 @@ TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
     EXPECT_EQ(everything(cam), before);
 }
 
+// The bash completion offers exactly the keys the tool shows, in its order.
+TEST(RuxacfgShow, CompletionOffersTheToolsKeys) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    std::string keys;
+    for (const auto& [key, value] : pairsOf(cfg({"show"}).out)) {
+        if (key.find(".running") == std::string::npos) {
+            keys += (keys.empty() ? "" : " ") + key;
+        }
+    }
+    const std::string script =
+        ruxatest::readFile(std::string(RUXA_SOURCE_DIR) + "/packaging/completion/ruxacfg");
+    const std::string start = "_ruxacfg_keys=\"";
+    const size_t from = script.find(start) + start.size();
+    std::string listed = script.substr(from, script.find('"', from) - from);
+    for (char& c : listed) {
+        c = c == '\n' ? ' ' : c;
+    }
+    EXPECT_EQ(listed, keys);
+}
+
 TEST(RuxacfgUsage, ErrorsAndExitStatuses) {
     struct Case {
         std::vector<std::string> args;
