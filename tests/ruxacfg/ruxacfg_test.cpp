@@ -1,7 +1,9 @@
 // ruxacfg as scripts meet it: show and get against the engine and ruxactl's reports, the ranges
 // of the camera of the moment, changes checked whole and applied all or nothing, export and
 // import, and its usage errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -354,6 +356,24 @@ TEST(RuxacfgUsage, ErrorsAndExitStatuses) {
         EXPECT_EQ(usageStream.find("usage: ruxacfg show") != std::string::npos, c.status != 1)
             << at;
     }
+}
+
+// A script must never take a cut list for the whole one.
+TEST(RuxacfgUsage, OutputThatCannotBeWrittenIsAFailure) {
+#ifdef RUXA_EMULATOR
+    GTEST_SKIP() << "the shell that redirects the output is not a program of the emulated CPU";
+#endif
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    close(full);
+    SimCamera cam;
+    bootAndStart(cam, {});
+    RunResult r = ruxatest::run(
+        {"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/ruxacfg show --json >/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ruxacfg: cannot write the output\n");
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ int runAndReport(int argc, char** argv) {
         tolvek::Ruxacfg cfg;
         status = cfg.run(argc, argv, out, errors);
     }
+    const bool written = writeAll(stdout, out);
+    if (!written) {
+        errors.push_back("ruxacfg: cannot write the output");
+    }
     std::string err;
     for (const std::string& line : errors) {
         err += line;
         err += '\n';
     }
-    const bool written = writeAll(stdout, out);
     (void)writeAll(stderr, err);
     return written || status != tolvek::kRuxacfgOk ? status : tolvek::kRuxacfgFailed;
 }
