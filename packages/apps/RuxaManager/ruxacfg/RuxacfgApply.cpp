@@ -13,7 +13,7 @@ namespace tolvek {
 namespace {
 
 // A setting file is a few dozen short lines.
-constexpr size_t kMaxSettingFileSize = 64 * 1024;
+constexpr size_t kMaxSettingFileSize = size_t{64} * 1024;
 
 std::string code(retval_t ret) {
     char text[16];

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tolvek {
 
 namespace {
@@ -16,12 +19,10 @@ constexpr FunctionWords kWords[] = {
     {OD, "od", "OD"}, {TA, "ta", "TA"}, {FD, "fd", "FD"}, {DIS, "dis", "DIS"}};
 
 const FunctionWords& wordsOf(RuxaFunction func) {
-    for (const FunctionWords& w : kWords) {
-        if (w.func == func) {
-            return w;
-        }
-    }
-    return kWords[0];
+    const FunctionWords* found =
+        std::find_if(std::begin(kWords), std::end(kWords),
+                     [func](const FunctionWords& w) { return w.func == func; });
+    return found != std::end(kWords) ? *found : kWords[0];
 }
 
 // More digits could overflow 64 bits; no setting comes near.

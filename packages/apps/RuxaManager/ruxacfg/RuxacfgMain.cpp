@@ -2,6 +2,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Ruxacfg.h"
 #include "RuxacfgFiles.h"
 #include "RuxacfgKeys.h"
@@ -19,7 +22,7 @@ constexpr const char kUsage[] =
     "FUNC is od, ta, fd or dis; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
 // An import file is a few dozen lines; anything much larger is not one.
-constexpr size_t kMaxImportSize = 1024 * 1024;
+constexpr size_t kMaxImportSize = size_t{1024} * 1024;
 
 int usageError(const std::string& what, std::vector<std::string>& errors) {
     errors.push_back("ruxacfg: " + what);
@@ -39,11 +42,9 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
         }
         given[func] = true;
     }
-    for (RuxaFunction func : kRuxacfgFunctions) {
-        if (words.empty() || given[func]) {
-            funcs.push_back(func);
-        }
-    }
+    std::copy_if(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
+                 std::back_inserter(funcs),
+                 [&](RuxaFunction func) { return words.empty() || given[func]; });
     return true;
 }
 
