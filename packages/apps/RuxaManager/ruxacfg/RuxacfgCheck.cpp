@@ -1,8 +1,5 @@
 // Checking a change before anything is touched: keys, numbers, the camera's ranges, pairs of
 // fields that bound each other, and whether the function's state lets the field change now.
-#include <inttypes.h>
-#include <stdio.h>
-
 #include "RuxacfgChange.h"
 #include "RuxacfgKeys.h"
 
@@ -10,24 +7,18 @@ namespace tolvek {
 
 namespace {
 
-std::string number(int64_t value) {
-    char text[24];
-    snprintf(text, sizeof text, "%" PRId64, value);
-    return text;
-}
-
 // "allowed 4 to 8 (...)": the range in words, with where its bounds come from.
 std::string allowedWords(const RuxaSetting& setting, int64_t low, int64_t high) {
     std::string words =
-        "allowed " + number(low) + (high == low + 1 ? " or " : " to ") + number(high);
+        "allowed " + ruxacfgNumber(low) + (high == low + 1 ? " or " : " to ") + ruxacfgNumber(high);
     if (setting.excluded != kRuxaNoExcludedValue) {
-        words += " except " + number(setting.excluded);
+        words += " except " + ruxacfgNumber(setting.excluded);
     }
     switch (setting.limit) {
         case RuxaLimit::None:
             break;
         case RuxaLimit::OdMinInterval:
-            words += " (the shortest interval at this frame rate is " + number(low) + ")";
+            words += " (the shortest interval at this frame rate is " + ruxacfgNumber(low) + ")";
             break;
         case RuxaLimit::FdSizeLower:
             words += " (from the sensor's smallest face up to fd.maxSize)";
@@ -159,8 +150,8 @@ void RuxacfgChange::describe(std::string& out) const {
     for (const Change& change : mChanges) {
         const RuxaSetting& setting = *change.setting;
         out += ruxacfgKey(setting) + ": ";
-        out += number(setting.get(mRecords[setting.func].shown)) + " -> " + number(change.value) +
-               "\n";
+        out += ruxacfgNumber(setting.get(mRecords[setting.func].shown)) + " -> " +
+               ruxacfgNumber(change.value) + "\n";
     }
 }
 

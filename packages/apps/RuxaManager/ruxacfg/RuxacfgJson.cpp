@@ -1,8 +1,8 @@
 #include "RuxacfgJson.h"
 
-#include <inttypes.h>
-#include <stdio.h>
 #include <string.h>
+
+#include "RuxacfgKeys.h"
 
 namespace tolvek {
 
@@ -76,9 +76,7 @@ void JsonWriter::key(const char* name) {
 
 void JsonWriter::number(int64_t v) {
     value();
-    char text[24];
-    snprintf(text, sizeof text, "%" PRId64, v);
-    mOut += text;
+    ruxacfgAppendNumber(mOut, v);
 }
 
 void JsonWriter::boolean(bool v) {

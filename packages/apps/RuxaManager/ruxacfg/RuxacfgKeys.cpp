@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace tolvek {
@@ -71,6 +72,13 @@ std::string ruxacfgKey(const RuxaSetting& setting) {
     key += '.';
     key += setting.field;
     return key;
+}
+
+void ruxacfgAppendNumber(std::string& out, int64_t value) {
+    // to_chars: no locale and no format parsing, on every one of the many numbers of a show.
+    char text[24];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr);
 }
 
 bool ruxacfgParseNumber(const std::string& text, int64_t& value) {

@@ -26,6 +26,14 @@ bool ruxacfgParseFunction(const char* word, RuxaFunction& func);
 const RuxaSetting* ruxacfgFindKey(const std::string& key);
 std::string ruxacfgKey(const RuxaSetting& setting);
 
+// Appends a value in decimal.
+void ruxacfgAppendNumber(std::string& out, int64_t value);
+inline std::string ruxacfgNumber(int64_t value) {
+    std::string text;
+    ruxacfgAppendNumber(text, value);
+    return text;
+}
+
 // A plain decimal number (digits only, at most 18 of them); false for anything else.
 bool ruxacfgParseNumber(const std::string& text, int64_t& value);
 

@@ -1,8 +1,5 @@
 // show, get and export: the settings as KEY=VALUE lines or one JSON object with the ranges this
 // camera accepts now.
-#include <inttypes.h>
-#include <stdio.h>
-
 #include "Ruxacfg.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
@@ -12,11 +9,9 @@ namespace tolvek {
 namespace {
 
 void appendLine(std::string& out, const std::string& key, int64_t value) {
-    char text[24];
-    snprintf(text, sizeof text, "%" PRId64, value);
     out += key;
     out += '=';
-    out += text;
+    ruxacfgAppendNumber(out, value);
     out += '\n';
 }
 
@@ -138,11 +133,8 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                              " is not running; this setting exists only while it runs");
             continue;
         }
-        char text[24];
-        snprintf(
-            text, sizeof text, "%" PRId64,
-            setting != nullptr ? setting->get(record.shown) : static_cast<int64_t>(record.running));
-        values += text;
+        ruxacfgAppendNumber(values, setting != nullptr ? setting->get(record.shown)
+                                                       : static_cast<int64_t>(record.running));
         values += '\n';
     }
     if (!errors.empty()) {
