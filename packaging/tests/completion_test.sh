@@ -27,27 +27,10 @@ export TOLVEK_ROOT=$root/
 # shellcheck source=/dev/null
 source "$completion"
 
-passed=0
-failed=0
-# check "WORDS OF THE LINE" 'EXPECTED WORDS' : the last word is the one being completed.
-check() {
-    local line=$1 expected=$2 got
-    read -r -a COMP_WORDS <<<"$line"
-    [[ $line == *' ' ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=$line
-    COMP_POINT=${#line}
-    COMPREPLY=()
-    _ruxactl ruxactl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
-    got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | xargs)
-    expected=$(printf '%s\n' $expected | LC_ALL=C sort | xargs)
-    if [[ $got == "$expected" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL "%s"\n  expected: %s\n  got:      %s\n' "$line" "$expected" "$got"
-    fi
-}
+complete_function=_ruxactl
+complete_program=ruxactl
+# shellcheck source=completion_check.sh
+source "$(dirname "$0")/completion_check.sh"
 
 all_options='-h -v -b -w -s -M -o -c -O -t -r -i -d -A -j -a -m -p -B -E -G -K -J -k -L
 -n -N -f -V -R -C -e -g -T -D -l -I -P -S -F -q -Q -U'
