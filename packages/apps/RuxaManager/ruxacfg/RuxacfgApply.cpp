@@ -57,15 +57,17 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
         return false;
     }
 
-    if (record.running) {
-        // The engine gets its own record with the changes it takes live; what it takes only at
-        // start goes to the file alone.
-        RuxaState live = record.live;
-        for (const Change& change : mChanges) {
-            if (change.setting->func == func && change.setting->reach != RuxaReach::FileOnly) {
-                change.setting->set(live, change.value);
-            }
+    // The engine gets its own record with the changes it takes live; what it takes only at
+    // start goes to the file alone.
+    RuxaState live = record.live;
+    bool liveChange = false;
+    for (const Change& change : mChanges) {
+        if (change.setting->func == func && change.setting->reach != RuxaReach::FileOnly) {
+            change.setting->set(live, change.value);
+            liveChange = true;
         }
+    }
+    if (record.running && liveChange) {
         const retval_t ret = mApp.setRuxaState(live);
         if (ret != RV_OK) {
             error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
