@@ -296,6 +296,14 @@ TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "ruxacfg: " + file + ":2: not KEY=VALUE\n");
+    // "-" reads standard input.
+#ifndef RUXA_EMULATOR
+    ruxatest::writeFile(file, "od.interval=6\n");
+    r = ruxatest::run(
+        {"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/ruxacfg import - --dry-run <" + file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");
+#endif
     r = cfg({"import", cam.root().path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
