@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FileUtil.h"
+#include "LockFile.h"
 #include "RetVal.h"
 #include "RuxaTypes.h"
 
@@ -87,14 +88,15 @@ retval_t readEngineState(EngineState* state, std::string* text = nullptr);
 // under the same lock, a state that the file already holds is not written again.
 retval_t writeEngineState(const EngineState& state, const std::string* current = nullptr);
 
-// The lock of the state folder; reports a missing folder on standard error.
+// The engine's lock file in the state folder; reports a missing folder, or a lock that cannot be
+// opened or taken within the bound, on standard error.
 class EngineLock {
   public:
     EngineLock();
     bool locked() const { return mLock.locked(); }
 
   private:
-    DirLock mLock;
+    LockFile mLock;
 };
 
 // Reads the state under the lock, lets `change` modify it, and writes it back when `change`

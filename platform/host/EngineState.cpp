@@ -614,21 +614,14 @@ retval_t writeEngineState(const EngineState& state, const std::string* current) 
     return RV_OK;
 }
 
-namespace {
-const char* orEmpty(const char* s) {
-    return s != nullptr ? s : "";
-}
-}  // namespace
-
-EngineLock::EngineLock() : mLock(orEmpty(LocalPath(kStateDir).c_str())) {
-    if (!mLock.locked()) {
-        LocalPath dir(kStateDir);
-        if (dir.c_str() != nullptr && stateDirExists(dir.c_str())) {
-            engineMessage("cannot lock %s: %s", dir.c_str(), strerror(errno));
-        } else {
-            reportMissingStateDir();
-        }
+EngineLock::EngineLock() {
+    LocalPath dir(kStateDir);
+    if (dir.c_str() == nullptr || !stateDirExists(dir.c_str())) {
+        reportMissingStateDir();
+        return;
     }
+    LocalPath path(kEngineLockFile);
+    mLock.acquire(path.c_str(), "ruxa engine");
 }
 
 }  // namespace sim

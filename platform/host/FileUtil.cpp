@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,17 +105,6 @@ bool replaceFile(const char* localPath, const std::string& data, mode_t mode) {
         fsync(dirFd.get());
     }
     return true;
-}
-
-DirLock::DirLock(const char* localDir) : mFd(open(localDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (mFd.get() < 0) {
-        return;
-    }
-    int r;
-    do {
-        r = flock(mFd.get(), LOCK_EX);
-    } while (r != 0 && errno == EINTR);
-    mLocked = r == 0;
 }
 
 }  // namespace sim

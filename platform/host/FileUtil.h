@@ -1,4 +1,4 @@
-// File helpers of the simulated platform: whole-file reads, crash-safe replacement, locks.
+// File helpers of the simulated platform: whole-file reads, crash-safe replacement.
 #ifndef TOLVEK_SIM_FILE_UTIL_H
 #define TOLVEK_SIM_FILE_UTIL_H
 
@@ -11,7 +11,7 @@ namespace sim {
 
 // Owns a file descriptor.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd = -1) : mFd(fd) {}
     ~UniqueFd() { reset(); }
     UniqueFd(const UniqueFd&) = delete;
@@ -21,7 +21,7 @@ public:
     // Closes the descriptor and reports whether the close succeeded.
     bool close();
 
-private:
+  private:
     int mFd;
 };
 
@@ -33,20 +33,6 @@ bool readWholeFile(const char* localPath, std::string* out);
 // directory flushed. On failure the target is unchanged and the temporary file removed; errno
 // tells why.
 bool replaceFile(const char* localPath, const std::string& data, mode_t mode);
-
-// An exclusive advisory lock on a directory, held for the object's life.
-class DirLock {
-public:
-    explicit DirLock(const char* localDir);
-    ~DirLock() = default;
-    DirLock(const DirLock&) = delete;
-    DirLock& operator=(const DirLock&) = delete;
-    bool locked() const { return mLocked; }
-
-private:
-    UniqueFd mFd;
-    bool mLocked = false;
-};
 
 // The directory part of a path, with its trailing "/" ("" for a bare name).
 std::string dirOf(const std::string& path);

@@ -15,6 +15,7 @@
 #include "CameraPath.h"
 #include "Fault.h"
 #include "FileUtil.h"
+#include "LockFile.h"
 #include "PreferenceFile.h"
 #include "PreferenceHost.h"
 #include "SimLayout.h"
@@ -131,15 +132,16 @@ void applyChange(PrefEntries* entries, const PrefChange& change) {
     }
 }
 
-// Merges the changes into the file as it is on disk now, under the directory's lock, so that
-// keys written meanwhile by other processes are kept; the file is replaced atomically.
+// Merges the changes into the file as it is on disk now, under the store's own lock file (a
+// hidden ".NAME.lock" beside it, in a folder only the camera's services write), so that keys
+// written meanwhile by other processes are kept; the file is replaced atomically.
 retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) {
     std::string dir = dirOf(pref->localPath);
-    DirLock lock(dir.empty() ? "." : dir.c_str());
-    if (!lock.locked()) {
-        fprintf(stderr, "preference store %d: cannot lock the directory of %s\n", pref->id,
-                pref->localPath.c_str());
-        fflush(stderr);
+    std::string lockPath = dir + "." + pref->localPath.substr(dir.size()) + ".lock";
+    char what[32];
+    snprintf(what, sizeof what, "preference store %d", pref->id);
+    tolvek::LockFile lock;
+    if (!lock.acquire(lockPath.c_str(), what)) {
         return RV_IO_ERROR;
     }
     PrefEntries disk;

@@ -8,6 +8,8 @@ namespace sim {
 
 constexpr const char kStateDir[] = "/var/lib/ruxa-sim/";
 constexpr const char kEngineStateFile[] = "/var/lib/ruxa-sim/engine";
+// Taken by every read-modify-write of the engine state and of the fault file.
+constexpr const char kEngineLockFile[] = "/var/lib/ruxa-sim/engine.lock";
 constexpr const char kSensorFile[] = "/var/lib/ruxa-sim/sensor";
 constexpr const char kFaultFile[] = "/var/lib/ruxa-sim/faults";
 // What the engine answers to a read of a function that is not open (a result code as text).

@@ -460,9 +460,9 @@ TEST_F(PreferenceTest, ConcurrentCommitsLoseNothing) {
             EXPECT_EQ(value, round) << key;
         }
     }
-    // No temporary file is left behind.
+    // No temporary file is left behind; the store's lock file stays.
     EXPECT_EQ(ruxatest::listDir(root.local(kSettingDir)),
-              std::vector<std::string>{"od_stream_1.ini"});
+              (std::vector<std::string>{".od_stream_1.ini.lock", "od_stream_1.ini"}));
 }
 
 }  // namespace

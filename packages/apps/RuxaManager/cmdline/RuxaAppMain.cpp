@@ -44,6 +44,26 @@ void logMiddlewareErrno(int line) {
     errno = savedErrno;
 }
 
+// Whether any parsed option may write settings. Help, version and the reports that never
+// repair anything run without the settings lock, so that a stuck writer cannot stall them.
+bool changesSettings(const CmdlineParseResult* result) {
+    for (uint32_t i = 0; i < result->numOpts; ++i) {
+        switch (result->opts[i]->opt[0]) {
+            case 'h':
+            case 'v':
+            case 'w':
+            case 'O':
+            case 'a':
+            case 'D':
+            case 'q':
+                break;
+            default:
+                return true;  // -f included: it saves repaired face sizes
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t RuxaAppMain::main(int32_t argc, char** argv) {
@@ -62,6 +82,12 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
 
     CmdlineParseResult* result = nullptr;
     if (ParseOption(argc, argv, nullptr, table, &result) == 0 && result != nullptr) {
+        // Taken before the first action reads a store and held until the service is gone; a
+        // run that cannot take it changes nothing.
+        if (changesSettings(result) && !mSettingsLock.acquire()) {
+            FreeParseResult();
+            return 1;
+        }
         for (uint32_t i = 0; i < result->numOpts; ++i) {
             const CmdlineOpt* opt = result->opts[i];
             const int row = rowOf(table, opt);

@@ -6,6 +6,7 @@
 
 #include "RetVal.h"
 #include "RuxaApp.h"
+#include "RuxaSettingsLock.h"
 #include "utils/String.h"
 #include "utils/StringArray.h"
 
@@ -38,6 +39,8 @@ private:
     retval_t checkDeleteFile(char* param);
     retval_t getMaskListInfo(StringArray& fileList, String& currentFile);
 
+    // Declared before the service so that it is released after the service's stores.
+    RuxaSettingsLock mSettingsLock;
     RuxaApp mRuxa;
     int32_t mArgc = 0;
     char** mArgv = nullptr;

@@ -1,6 +1,8 @@
-// An exclusive lock that one run of the tool holds while it reads, changes and writes settings.
+// An exclusive lock that one run of a front end holds while it reads, changes and writes settings.
 #ifndef TOLVEK_RUXA_SETTINGS_LOCK_H
 #define TOLVEK_RUXA_SETTINGS_LOCK_H
+
+#include "LockFile.h"
 
 namespace tolvek {
 
@@ -10,18 +12,18 @@ namespace tolvek {
 // file writes. Readers need no lock: every file is replaced whole.
 class RuxaSettingsLock {
   public:
-    // Waits for the lock. When the lock file cannot be opened (no lock folder), the run goes on
-    // unlocked rather than refusing to work.
-    RuxaSettingsLock();
-    ~RuxaSettingsLock();
+    RuxaSettingsLock() = default;
     RuxaSettingsLock(const RuxaSettingsLock&) = delete;
     RuxaSettingsLock& operator=(const RuxaSettingsLock&) = delete;
 
-    bool locked() const { return mLocked; }
+    // Takes the lock shared by every front end that changes settings, waiting a bounded time.
+    // False, with one line on standard error that names the lock (and its holder when known),
+    // when it cannot be opened or taken: the caller must then change nothing.
+    bool acquire();
+    bool locked() const { return mLock.locked(); }
 
   private:
-    int mFd;
-    bool mLocked;
+    LockFile mLock;
 };
 
 }  // namespace tolvek
