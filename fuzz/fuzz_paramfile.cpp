@@ -40,6 +40,7 @@ std::vector<uint8_t> imageBytes(uint32_t phyadr, uint32_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gFilePath = tolvek::fuzz::scratchPath(kFile);
     gImagePath = tolvek::fuzz::scratchPath(SYSL_PRM_MAP_DEVICE);
+    tolvek::fuzz::scratchPath(SYSL_PRM_LOCK_FILE);  // the folder of the edits' lock
     std::vector<uint8_t> zeros(kImageSize);
     FUZZ_CHECK(tolvek::fuzz::writeFile(gImagePath, zeros.data(), zeros.size()));
     return 0;

@@ -6,13 +6,13 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "LockFile.h"
 #include "sl_prm_local.h"
 
 // Fields are copied byte for byte between the areas and 32-bit values.
@@ -221,6 +221,12 @@ class Fd {
     Fd& operator=(const Fd&) = delete;
     int get() const { return mFd; }
     bool ok() const { return mFd >= 0; }
+    void reset(int fd) {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+        mFd = fd;
+    }
     // Closes now and tells whether the close succeeded.
     bool close() {
         int rc = ::close(mFd);
@@ -250,12 +256,30 @@ class TempRemover {
     const char* mPath;
 };
 
-bool lockExclusive(int fd) {
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX);
-    } while (rc < 0 && errno == EINTR);
-    return rc == 0;
+// The lock of every change; false, with one line on standard error, when it cannot be taken
+// within the bound.
+class ChangeLock {
+  public:
+    ChangeLock() {
+        tolvek::LocalPath path(SYSL_PRM_LOCK_FILE);
+        mLock.acquire(path.c_str(), "sysparam");
+    }
+    bool locked() const { return mLock.locked(); }
+
+  private:
+    tolvek::LockFile mLock;
+};
+
+// Opens a file to read without blocking on a FIFO or device planted at its name; only a regular
+// file is read.
+int openRegular(const char* localPath) {
+    int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Reads up to length bytes; fewer only at the end of the file or on an error.
@@ -347,6 +371,10 @@ int copyAreaToFile(const char* filename, const char* fourcc, uint32_t phyadr, ui
     if (filename == nullptr) {
         return SYSL_PRM_E_NULLPTR;
     }
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
+    }
     SYSL_PRM_HEADER ph;
     initHeader(&ph, fourcc, phyadr, size);
     AreaBuffer area;
@@ -360,6 +388,10 @@ int copyAreaToFile(const char* filename, const char* fourcc, uint32_t phyadr, ui
 int copyFileToArea(const char* filename, const char* fourcc, uint32_t phyadr, uint32_t size) {
     if (filename == nullptr) {
         return SYSL_PRM_E_NULLPTR;
+    }
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
     }
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
@@ -381,6 +413,11 @@ int editFile(const char* filename, const SYSL_PRM_RECORDPAIR* pairs, int count, 
              int (*set)(SYSL_PRM_PID, uint32_t, Record*), Record* record, AreaBuffer* area) {
     if (filename == nullptr || pairs == nullptr) {
         return SYSL_PRM_E_NULLPTR;
+    }
+    // One lock from the load to the save: a concurrent editor of the file waits for this one.
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
     }
     SYSL_PRM_HEADER ph;
     int rc = nsp_load_from_file(filename, &ph, area->bytes);
@@ -526,6 +563,10 @@ extern "C" int sc_sysl_prm_edit_corefw(const SYSL_PRM_RECORDPAIR* pairs, int cou
     if (pairs == nullptr) {
         return SYSL_PRM_E_NULLPTR;
     }
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
+    }
     SYSL_PRM_HEADER ph;
     nsp_init_file_header_corefw(&ph);
     SYSL_PRM_COREFW_PARAM coreParam;
@@ -540,6 +581,10 @@ extern "C" int sc_sysl_prm_edit_corefw(const SYSL_PRM_RECORDPAIR* pairs, int cou
 extern "C" int sc_sysl_prm_edit_camfw(const SYSL_PRM_RECORDPAIR* pairs, int count) {
     if (pairs == nullptr) {
         return SYSL_PRM_E_NULLPTR;
+    }
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
     }
     SYSL_PRM_HEADER ph;
     nsp_init_file_header_camfw(&ph);
@@ -593,15 +638,14 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     if (path.c_str() == nullptr) {
         return SYSL_PRM_E_OPEN;
     }
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.ok() || !lockExclusive(fd.get())) {
+    Fd fd(openRegular(path.c_str()));
+    if (!fd.ok()) {
         return SYSL_PRM_E_OPEN;
     }
     const int rc = readParamFile(fd.get(), ph, dest);
     if (rc != SYSL_PRM_OK) {
         return rc;
     }
-    flock(fd.get(), LOCK_UN);
     return SYSL_PRM_OK;
 }
 
@@ -638,22 +682,32 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     if (tempPath.c_str() == nullptr || path.c_str() == nullptr) {
         return SYSL_PRM_E_OPEN;
     }
-    // The temporary name is predictable: never follow a link planted there, never write through
-    // a second name of some other file, and never block on a FIFO.
-    Fd fd(open(tempPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    // A file saved over keeps its permissions (and, for root, its owner and group): an
+    // owner-only file stays owner-only, and its copy is owner-only from the start. A new file
+    // gets 0666 less the umask.
+    struct stat target;
+    const int found = lstat(path.c_str(), &target);
+    if (found != 0 && errno != ENOENT) {
+        return SYSL_PRM_E_OPEN;  // a failed look is not "no file": its mode could be lost
+    }
+    const bool keep = found == 0 && S_ISREG(target.st_mode);
+    const mode_t createMode = keep ? 0600 : 0666;
+    // The temporary name is predictable: it is created here or not used, never adopted. A name
+    // already there (left by a crashed save, or planted) is removed once and the creation tried
+    // again; removing a name never touches what a link or a second name points at.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    Fd fd(open(tempPath.c_str(), flags, createMode));
+    if (!fd.ok() && errno == EEXIST && unlink(tempPath.c_str()) == 0) {
+        fd.reset(open(tempPath.c_str(), flags, createMode));
+    }
     if (!fd.ok()) {
         return SYSL_PRM_E_OPEN;
     }
-    // The name is this process's own: whatever fails from here, it goes. Removing a name never
-    // touches what a planted link or second name points at.
+    // The name is this process's own: whatever fails from here, it goes.
     TempRemover remover(tempPath.c_str());
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        ftruncate(fd.get(), 0) != 0) {
-        return SYSL_PRM_E_OPEN;
-    }
-    if (!lockExclusive(fd.get())) {
-        return SYSL_PRM_E_OPEN;
+    if (keep && ((geteuid() == 0 && fchown(fd.get(), target.st_uid, target.st_gid) != 0) ||
+                 fchmod(fd.get(), target.st_mode & 07777) != 0)) {
+        return SYSL_PRM_E_WRITE;
     }
     // The file must be on the medium before it replaces the old one; sync() reports nothing, so
     // the file's own flush is what tells.
@@ -661,7 +715,6 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
         fsync(fd.get()) != 0) {
         return SYSL_PRM_E_WRITE;
     }
-    flock(fd.get(), LOCK_UN);
     if (!fd.close()) {
         return SYSL_PRM_E_WRITE;
     }
@@ -749,6 +802,10 @@ extern "C" int sc_sysl_prm_copy_file(const char* src, const char* dst) {
     if (src == nullptr || dst == nullptr) {
         return SYSL_PRM_E_NULLPTR;
     }
+    ChangeLock lock;
+    if (!lock.locked()) {
+        return SYSL_PRM_E_LINUX;
+    }
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
     int rc = nsp_load_from_file(src, &ph, area.bytes);
@@ -766,7 +823,7 @@ extern "C" int sc_sysl_prm_file_format(const char* path) {
     if (local.c_str() == nullptr) {
         return -1;
     }
-    Fd fd(open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(openRegular(local.c_str()));
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
     if (!fd.ok() || readParamFile(fd.get(), &ph, area.bytes) != SYSL_PRM_OK) {

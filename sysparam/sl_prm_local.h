@@ -26,6 +26,10 @@ extern "C" {
  * 12 bytes (three 32-bit words, the first the physical address at which the mapping starts). */
 #define SYSL_PRM_MAP_DEVICE "/dev/arm9_map_shared"
 #define SYSL_PRM_MAP_GET_BASE 0x800C7000u
+/* Serialises every change of a parameter area or file: held from the read to the write, so that
+ * concurrent editors lose nothing. Readers take no lock: areas change in one copy, files by
+ * rename. */
+#define SYSL_PRM_LOCK_FILE "/var/lock/sysparam.lock"
 /* Where the SD-card probe looks for "mmcblk" entries. */
 #define SYSL_PRM_BLOCK_DIR "/sys/class/block/"
 

@@ -24,6 +24,7 @@ class SysparamctlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ruxatest::makeDirs(mRoot.local("/sys/class/block/"));
+        ruxatest::makeDirs(mRoot.local("/var/lock/"));
         std::string memory(kImageSize, '\0');
         memory[kCamOffset + 6] = 16;  // 59.94 frames per second
         memory[0] = 1;                // BOOTTYPE NORMAL|MBXNOTIFY
@@ -281,7 +282,7 @@ TEST_F(SysparamctlTest, OutputThatCannotBeWrittenIsAFailure) {
     RunResult r =
         run({"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/sysparamctl show cam >/dev/full"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sysparamctl: file write error\n");
+    EXPECT_EQ(r.err, "sysparamctl: write error: No space left on device\n");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class ParamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ruxatest::makeDirs(root.local("/sys/class/block/"));
+        ruxatest::makeDirs(root.local("/var/lock/"));
         ruxatest::writeFile(image(), std::string(kImageSize, '\0'));
     }
 

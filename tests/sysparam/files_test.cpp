@@ -106,7 +106,7 @@ TEST_F(FileTest, SavedAreasAreHeaderPlusWholeArea) {
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
-    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 4u) << "no temporary file left";
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 5u) << "no temporary file left";
 }
 
 TEST_F(FileTest, LoadingAFileRestoresItsAreaOnly) {
@@ -377,36 +377,37 @@ TEST_F(FileTest, OverlongFileNamesAreRefusedByEverySave) {
     EXPECT_EQ(nsp_save_to_file(name.c_str(), &ph, payload), SYSL_PRM_E_OPEN);
     EXPECT_EQ(nsp_save_to_file(name.substr(0, 4083).c_str(), &ph, payload), SYSL_PRM_E_OPEN)
         << "too long for the file system";
-    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 3u);
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 4u);
 }
 
 // --- Safety of a save ---
 
-TEST_F(FileTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
-    const std::string victim = local("/victim");
-    writeFile(victim, "precious");
-    ASSERT_EQ(symlink(victim.c_str(), local(tempNameOf("/out.prm").c_str()).c_str()), 0);
-    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
-    EXPECT_EQ(readFile(victim), "precious");
-    EXPECT_FALSE(exists(local("/out.prm")));
+// Whatever stands at the temporary name is removed and the name created afresh: a link is not
+// followed, a second name of another file not written, a FIFO not opened.
+TEST_F(FileTest, NothingAtTheTemporaryNameIsAdopted) {
+    struct Case {
+        const char* what;
+        int (*plant)(const char* victim, const char* name);
+    };
+    const Case cases[] = {
+        {"a link", [](const char* v, const char* n) { return symlink(v, n); }},
+        {"a second name", [](const char* v, const char* n) { return link(v, n); }},
+        {"a FIFO", [](const char*, const char* n) { return mkfifo(n, 0600); }},
+    };
+    for (const Case& c : cases) {
+        const std::string victim = local("/victim");
+        const std::string temp = local(tempNameOf("/out.prm").c_str());
+        writeFile(victim, "precious");
+        ASSERT_EQ(c.plant(victim.c_str(), temp.c_str()), 0) << c.what;
+        EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_OK) << c.what;
+        EXPECT_EQ(readFile(victim), "precious") << c.what;
+        EXPECT_EQ(readFile(local("/out.prm")).size(), kCamFile) << c.what;
+        EXPECT_FALSE(exists(temp)) << c.what;
+        unlink(local("/out.prm").c_str());
+    }
 }
 
-TEST_F(FileTest, ASecondNameOfAnotherFileAtTheTemporaryNameIsNotWritten) {
-    const std::string victim = local("/victim");
-    writeFile(victim, "precious");
-    ASSERT_EQ(link(victim.c_str(), local(tempNameOf("/out.prm").c_str()).c_str()), 0);
-    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
-    EXPECT_EQ(readFile(victim), "precious");
-    EXPECT_FALSE(exists(local("/out.prm")));
-}
-
-TEST_F(FileTest, AFifoAtTheTemporaryNameIsRefusedWithoutBlocking) {
-    ASSERT_EQ(mkfifo(local(tempNameOf("/out.prm").c_str()).c_str(), 0600), 0);
-    EXPECT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_E_OPEN);
-    EXPECT_FALSE(exists(local("/out.prm")));
-}
-
-TEST_F(FileTest, AStaleTemporaryFileIsTruncatedAndReused) {
+TEST_F(FileTest, AStaleTemporaryFileIsReplaced) {
     const std::string temp = local(tempNameOf("/out.prm").c_str());
     writeFile(temp, std::string(100000, 'z'));
     ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/out.prm"), SYSL_PRM_OK);
@@ -512,7 +513,7 @@ TEST_F(FileTest, ConcurrentSavesLeaveOneCompleteVersion) {
     EXPECT_GE(version, 1);
     EXPECT_LE(version, kWriters);
     EXPECT_EQ(file.substr(kHeader), std::string(32768, version));
-    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 3u) << "temporary files left";
+    EXPECT_EQ(ruxatest::listDir(root.path() + "/").size(), 4u) << "temporary files left";
 }
 
 TEST(FileDeathTest, SavingAHeaderOfNoKindStopsTheProcess) {
