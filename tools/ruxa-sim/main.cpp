@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "OutputCheck.h"
 #include "RuxaSim.h"
 #include "SimLayout.h"
 
@@ -165,6 +166,7 @@ bool absoluteRoot(const char* given, std::string* out) {
 using namespace ruxasim;
 
 int main(int argc, char** argv) {
+    tolvek::watchStandardOutput();
     int i = 1;
     const char* rootArg = nullptr;
     while (i < argc && strncmp(argv[i], "--root", 6) == 0) {
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
     const char* name = argv[i];
     if (strcmp(name, "help") == 0 || strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0) {
         fputs(kUsage, stdout);
-        return 0;
+        return tolvek::standardOutputWritten("ruxa-sim") ? 0 : 1;
     }
     const Command* command = nullptr;
     for (const Command& c : kCommands) {
@@ -223,8 +225,5 @@ int main(int argc, char** argv) {
         return fail("%s is not a simulated camera (run ruxa-sim init)", root.c_str());
     }
     int status = command->run(Args{argc - i - 1, argv + i + 1});
-    if (fflush(stdout) != 0 && status == 0) {
-        return fail("cannot write the output: %s", strerror(errno));
-    }
-    return status;
+    return tolvek::standardOutputWritten("ruxa-sim") ? status : 1;
 }

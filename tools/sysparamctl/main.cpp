@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "OutputCheck.h"
 #include "sl_prm.h"
 
 namespace {
@@ -312,11 +313,8 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvek::watchStandardOutput();
     int status = dispatch(argc, argv);
     // Output that did not reach its reader is a failure too.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "sysparamctl: %s\n", sc_sysl_prm_strerror(SYSL_PRM_E_WRITE));
-        return kExitFailure;
-    }
-    return status;
+    return tolvek::standardOutputWritten("sysparamctl") ? status : kExitFailure;
 }

@@ -1,15 +1,14 @@
 // Process entry of ruxactl.
+#include "OutputCheck.h"
 #include "RuxaAppMain.h"
-#include "RuxaSettingsLock.h"
 
 int main(int argc, char** argv) {
-    // Taken before the service opens its stores and held until they are released, so that
-    // concurrent runs never lose each other's read-modify-write changes.
-    tolvek::RuxaSettingsLock settingsLock;
+    tolvek::watchStandardOutput();
     int32_t result;
     {
         tolvek::RuxaAppMain app;
         result = app.main(argc, argv);
     }
-    return result == 0 ? 0 : 1;
+    // A report or help text that never reached its reader is not a success.
+    return tolvek::standardOutputWritten("ruxactl") && result == 0 ? 0 : 1;
 }
