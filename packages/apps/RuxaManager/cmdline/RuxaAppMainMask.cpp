@@ -135,7 +135,12 @@ retval_t RuxaAppMain::checkDeleteFile(char* param) {
         }
         listed = true;
         String current;
-        mRuxa.getCurRuxaMaskFile(type, current);
+        const retval_t read = mRuxa.getCurRuxaMaskFile(type, current);
+        // Only a missing key or an empty value means "no current file". A setting file that
+        // cannot be read could name this very file: refuse rather than guess.
+        if (read != RV_OK && read != RV_NOT_FOUND && read != RV_INVALID_VALUE) {
+            return read;
+        }
         if (current == param) {
             return RV_INVALID_OBJECT;
         }
