@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -134,10 +135,13 @@ extern "C" int LogPrint(int level, const char* tag, const char* format, ...) {
     tolvek::LocalPath path(tolvek::sim::kLogFile);
     if (line.ok() && path.c_str() != nullptr) {
         // O_APPEND and a single write keep entries of concurrent processes whole; a link
-        // planted at the log's name is not followed.
+        // planted at the log's name is not followed, and a FIFO or device there neither blocks
+        // the run nor receives the entry.
         tolvek::sim::UniqueFd fd(
-            open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (fd.get() >= 0 &&
+            open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                 0644));
+        struct stat st;
+        if (fd.get() >= 0 && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
             write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
             result = static_cast<int>(line.size());
         }

@@ -109,6 +109,24 @@ void syncDirectoryOf(const char* localPath) {
     }
 }
 
+// Opens a setting template for reading only when it is a regular file: a FIFO or a device
+// planted at its name must not block the boot or feed it endless data.
+FILE* openTemplate(const char* localPath) {
+    int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        file = fdopen(fd, "r");
+    }
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
 // The value of a key of the global store, or the default when the key cannot be read.
 String configuredDir(Preference* pref, const char* key, const char* def, CString* value) {
     if (pref != nullptr && value != nullptr && Preference_GetString(pref, key, value) == 0) {
@@ -184,7 +202,7 @@ retval_t RuxaApp::genDefParamFile(String& retInfo) {
         }
 
         LocalPath localSource(source.c_str());
-        FileHolder file(localSource.c_str() ? fopen(localSource.c_str(), "r") : nullptr);
+        FileHolder file(localSource.c_str() ? openTemplate(localSource.c_str()) : nullptr);
         if (file.get() == nullptr) {
             retInfo.append(" error, fopen fail.");
             return RV_NOT_FOUND;
