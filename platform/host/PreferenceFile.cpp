@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "FileUtil.h"
 
@@ -22,6 +24,9 @@ bool parsePrefText(const std::string& text, PrefEntries* out, size_t* badLine) {
         ++lines;
     }
     out->reserve(lines);
+    // Keys point into `text`, which outlives the index.
+    std::unordered_map<std::string_view, size_t> index;
+    index.reserve(lines);
     size_t lineNo = 0;
     for (const char* line = begin; line < end;) {
         const char* eol =
@@ -41,16 +46,11 @@ bool parsePrefText(const std::string& text, PrefEntries* out, size_t* badLine) {
             const size_t keyLength = static_cast<size_t>(eq - line);
             const char* value = eq + 1;
             const size_t valueLength = static_cast<size_t>(eol - value);
-            std::string* same = nullptr;
-            for (auto& entry : *out) {
-                if (entry.first.size() == keyLength && entry.first[0] == line[0] &&
-                    memcmp(entry.first.data(), line, keyLength) == 0) {
-                    same = &entry.second;
-                    break;
-                }
-            }
-            if (same != nullptr) {
-                same->assign(value, valueLength);
+            // A key given again takes the later value, in the place of its first line. The
+            // index keeps that linear: a file of many keys must not cost their square.
+            auto found = index.emplace(std::string_view(line, keyLength), out->size());
+            if (!found.second) {
+                (*out)[found.first->second].second.assign(value, valueLength);
             } else {
                 out->emplace_back(std::piecewise_construct, std::forward_as_tuple(line, keyLength),
                                   std::forward_as_tuple(value, valueLength));
