@@ -117,14 +117,23 @@ TEST(PlantedLinks, LogAndLockAreNotWrittenThrough) {
     const std::string log = root.local("/var/lib/ruxa-sim/platform.log");
     const std::string lock = root.local(ruxarel::kLockFile);
     ASSERT_EQ(symlink(logVictim.path().c_str(), log.c_str()), 0);
-    ASSERT_EQ(symlink(lockVictim.path().c_str(), lock.c_str()), 0);
     // A failure with a middleware error number is logged.
     camera.sim({"fail", "Ruxa_Boot", "0xF80000F3", "0x80000001"});
     ruxatest::RunResult r = camera.ruxactl({"-b"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(MW errno: 0x80000001)"), std::string::npos) << r.err;
     EXPECT_TRUE(logVictim.untouched());
+    // A link at the settings lock fails the run before it changes anything.
+    camera.sim({"fail", "clear"});
+    unlink(lock.c_str());
+    ASSERT_EQ(symlink(lockVictim.path().c_str(), lock.c_str()), 0);
+    r = camera.ruxactl({"-b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("settings lock: cannot open the lock file " + lock), std::string::npos)
+        << r.err;
     EXPECT_TRUE(lockVictim.untouched());
     EXPECT_TRUE(isLink(lock));
+    EXPECT_EQ(camera.show("booted"), "0");
 }
 
 TEST(PlantedLinks, MaskFolderLinksAreNeitherListedNorDeleted) {
@@ -187,23 +196,39 @@ class ParamTempName : public ::testing::Test {
     std::string mOld;
 };
 
-TEST_F(ParamTempName, LinkAtTheTemporaryNameIsNotFollowed) {
-    Victim victim("not a parameter file\n");
-    ASSERT_EQ(symlink(victim.path().c_str(), tempName().c_str()), 0);
-    ruxatest::RunResult r = save();
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err, "");
-    EXPECT_TRUE(victim.untouched());
-    EXPECT_EQ(ruxatest::readFile(file()), mOld);
-}
-
-TEST_F(ParamTempName, SecondNameOfAnotherFileIsNotWrittenThrough) {
-    Victim victim("not a parameter file\n");
-    ASSERT_EQ(link(victim.path().c_str(), tempName().c_str()), 0);
-    ruxatest::RunResult r = save();
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(victim.untouched());
-    EXPECT_EQ(ruxatest::readFile(file()), mOld);
+// Whatever stands at the temporary name (a link, a second name of another file, a file of
+// another user open to all) is removed and the name created afresh: it is never written,
+// renamed into place or given its owner or mode to the result.
+TEST_F(ParamTempName, NothingPlantedAtTheTemporaryNameIsAdopted) {
+    struct Case {
+        const char* what;
+        int (*plant)(const char* victim, const char* name);
+    };
+    const Case cases[] = {
+        {"a link", [](const char* v, const char* n) { return symlink(v, n); }},
+        {"a second name", [](const char* v, const char* n) { return link(v, n); }},
+        {"a file of another user",
+         [](const char* v, const char* n) {
+             (void)v;
+             ruxatest::writeFile(n, "planted\n");
+             return chmod(n, 0666) | (geteuid() == 0 ? chown(n, 65534, 65534) : 0);
+         }},
+    };
+    const mode_t mode = modeOf(file());
+    for (const Case& c : cases) {
+        Victim victim("not a parameter file\n");
+        ASSERT_EQ(c.plant(victim.path().c_str(), tempName().c_str()), 0) << c.what;
+        ruxatest::RunResult r = save();
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_TRUE(victim.untouched()) << c.what;
+        EXPECT_FALSE(ruxatest::exists(tempName())) << c.what;
+        EXPECT_TRUE(isRegular(file())) << c.what;
+        EXPECT_EQ(ruxatest::readFile(file()).size(), mOld.size()) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(file().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid()) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, mode) << c.what;
+    }
 }
 
 // Every file a write path creates is created exclusively (a fresh temporary name) or without
@@ -277,6 +302,8 @@ TEST(Permissions, ParameterFilesFollowTheUmask) {
     };
     for (const Case& c :
          {Case{"022", 0644}, Case{"077", 0600}, Case{"000", 0666}, Case{"027", 0640}}) {
+        // A new file follows the umask; a file saved over keeps the mode it had.
+        unlink(file.c_str());
         for (const std::string& cmd :
              {"save cam " + std::string(kParamFile),
               "edit cam --file " + std::string(kParamFile) + " VIDEO_FRAME=2"}) {

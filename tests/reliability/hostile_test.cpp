@@ -1,0 +1,404 @@
+// A hostile local user and concurrent writers: no run waits without bound, goes on unlocked,
+// loses a change, adopts a planted file, blocks on a FIFO or reports success for lost output.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReliabilityKit.h"
+#include "SimCamera.h"
+#include "WritePaths.h"
+
+namespace {
+
+using ruxarel::Command;
+using ruxatest::RunResult;
+
+constexpr const char kParamFile[] = "/usr/local/tolvek/app/conf/cam.prm";
+constexpr const char kSettingDir[] = "/usr/local/tolvek/app/conf/codec/";
+constexpr const char kStateDir[] = "/var/lib/ruxa-sim/";
+constexpr const char kSysparamLock[] = "/var/lock/sysparam.lock";
+constexpr const char kMaskDir[] = "/usr/local/tolvek/app/conf/data/ruxa/";
+constexpr uid_t kNobody = 65534;
+
+// A run with a guard against hanging for good, and how long it took.
+struct Timed {
+    RunResult r;
+    double seconds = 0;
+};
+
+Timed timed(const Command& argv) {
+    Command guarded = {"/usr/bin/timeout", "-s", "KILL", "30", ruxarel::tool(argv.at(0))};
+    guarded.insert(guarded.end(), argv.begin() + 1, argv.end());
+    auto start = std::chrono::steady_clock::now();
+    Timed t;
+    t.r = ruxatest::run(guarded);
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
+}
+
+// Runs as an unprivileged user are made with setpriv; without it (or without root) the cases
+// that need one are skipped.
+bool canRunAsNobody() {
+    return geteuid() == 0 && ruxatest::run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups", "/bin/true"})
+                                     .status == 0;
+}
+
+bool heldElsewhere(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+// Another process holding an exclusive lock on a file or directory until destroyed, as this
+// user or as nobody.
+class LockHolder {
+  public:
+    LockHolder(const std::string& path, bool asNobody) {
+        mPid = fork();
+        if (mPid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            if (asNobody) {
+                execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
+                      "--clear-groups", "/usr/bin/flock", "-x", path.c_str(), "sleep", "60",
+                      static_cast<char*>(nullptr));
+            } else {
+                execl("/usr/bin/flock", "flock", "-x", path.c_str(), "sleep", "60",
+                      static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && !heldElsewhere(path); ++i) {
+            usleep(10000);
+        }
+        mHeld = heldElsewhere(path);
+    }
+    ~LockHolder() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return mHeld; }
+    pid_t pid() const { return mPid; }
+
+  private:
+    pid_t mPid = -1;
+    bool mHeld = false;
+};
+
+// A booted camera with OD running and a saved parameter file, open to other users to read.
+class HostileCamera : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        camera.installSettingFiles();
+        camera.start({"OD"});
+        ASSERT_EQ(timed({"sysparamctl", "save", "cam", kParamFile}).r.status, 0);
+        ASSERT_EQ(chmod(camera.root().path().c_str(), 0755), 0);
+    }
+    std::string local(const std::string& cameraPath) const {
+        return camera.root().local(cameraPath);
+    }
+
+    ruxatest::SimCamera camera;
+};
+
+// An unprivileged user can lock nothing that a run waits for: not the setting folder, not the
+// engine's folder, not a parameter file.
+TEST_F(HostileCamera, LocksOfAnUnprivilegedUserStallNothing) {
+    if (!canRunAsNobody()) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    for (const char* target : {kSettingDir, kStateDir, kParamFile}) {
+        LockHolder holder(local(target), true);
+        ASSERT_TRUE(holder.held()) << target;
+        for (const Command& c : std::vector<Command>{
+                 {"ruxactl", "-i", "5"},
+                 {"sysparamctl", "show", "cam", kParamFile},
+                 {"sysparamctl", "edit", "cam", "--file", kParamFile, "VIDEO_FRAME=2"}}) {
+            Timed t = timed(c);
+            EXPECT_EQ(t.r.status, 0) << target << ": " << ruxarel::joined(c) << ": " << t.r.err;
+            EXPECT_LT(t.seconds, 3.0) << target << ": " << ruxarel::joined(c);
+        }
+    }
+    EXPECT_EQ(camera.pref(6, "interval"), "5");
+    EXPECT_EQ(camera.show("od.interval"), "5");
+}
+
+// A stuck run that holds a lock: writers give up after the bound with one line naming the lock
+// and its holder, and change nothing; requests that cannot write do not wait at all.
+TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
+    const std::string settingsLock = local(ruxarel::kLockFile);
+    const std::string before = camera.settingFile("od");
+    {
+        LockHolder holder(settingsLock, false);
+        ASSERT_TRUE(holder.held());
+        Timed t = timed({"ruxactl", "-i", "5"});
+        EXPECT_EQ(t.r.status, 1);
+        EXPECT_EQ(t.r.out, "");
+        EXPECT_EQ(t.r.err, "settings lock: " + settingsLock + " is locked by process " +
+                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+        EXPECT_GT(t.seconds, 4.5);
+        EXPECT_LT(t.seconds, 15.0);
+        EXPECT_EQ(camera.settingFile("od"), before);
+        for (const Command& c : std::vector<Command>{{"ruxactl", "-v"},
+                                                     {"ruxactl", "-h"},
+                                                     {"ruxactl", "-O"},
+                                                     {"ruxactl", "-a", "-D"},
+                                                     {"ruxactl", "-q", "1"},
+                                                     {"ruxactl", "-i", "no-number"},
+                                                     {"ruxactl", "-x"}}) {
+            Timed quick = timed(c);
+            EXPECT_LT(quick.seconds, 2.0) << ruxarel::joined(c);
+            EXPECT_EQ(quick.r.err.find("settings lock"), std::string::npos)
+                << ruxarel::joined(c) << ": " << quick.r.err;
+        }
+    }
+    {
+        LockHolder holder(local(kSysparamLock), false);
+        ASSERT_TRUE(holder.held());
+        const std::string file = ruxatest::readFile(local(kParamFile));
+        Timed t = timed({"sysparamctl", "edit", "cam", "--file", kParamFile, "VIDEO_FRAME=2"});
+        EXPECT_EQ(t.r.status, 1);
+        EXPECT_EQ(t.r.err.rfind("sysparam: " + local(kSysparamLock) + " is locked by process " +
+                                    std::to_string(holder.pid()) + "; gave up after 5 s\n",
+                                0),
+                  0u)
+            << t.r.err;
+        EXPECT_LT(t.seconds, 15.0);
+        EXPECT_EQ(ruxatest::readFile(local(kParamFile)), file);
+        EXPECT_EQ(timed({"sysparamctl", "show", "cam", kParamFile}).r.status, 0);
+    }
+}
+
+// A lock that cannot be opened, or a lock file that is not the tool's own, fails the request:
+// no run goes on unlocked.
+TEST_F(HostileCamera, NoRunGoesOnWithoutItsLock) {
+    const std::string lock = local(ruxarel::kLockFile);
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path);
+        const char* words;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         "cannot open the lock file", false},
+        {"another user's file",
+         [](const std::string& p) {
+             ruxatest::writeFile(p, "");
+             ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+             ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+         },
+         "refusing the lock file", true},
+        {"a second name of another file",
+         [](const std::string& p) {
+             ruxatest::writeFile(p + ".other", "");
+             ASSERT_EQ(link((p + ".other").c_str(), p.c_str()), 0);
+         },
+         "refusing the lock file", false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) {
+            continue;  // a file this user plants is its own
+        }
+        ruxarel::removeTree(lock);
+        c.plant(lock);
+        const std::string before = camera.settingFile("od");
+        const std::string live = camera.show("od.interval");
+        Timed t = timed({"ruxactl", "-i", "5"});
+        EXPECT_EQ(t.r.status, 1) << c.what;
+        EXPECT_NE(t.r.err.find("settings lock: "), std::string::npos) << c.what << ": " << t.r.err;
+        EXPECT_NE(t.r.err.find(c.words), std::string::npos) << c.what << ": " << t.r.err;
+        EXPECT_EQ(camera.settingFile("od"), before) << c.what;
+        EXPECT_EQ(camera.show("od.interval"), live) << c.what;
+    }
+    ruxarel::removeTree(lock);
+    EXPECT_EQ(timed({"ruxactl", "-i", "5"}).r.status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// FIFOs planted where the tools read or append: nothing blocks, and each step fails in its
+// usual words or goes on without the special file.
+TEST_F(HostileCamera, FifosBlockNothing) {
+    const std::string log = local("/var/lib/ruxa-sim/platform.log");
+    unlink(log.c_str());
+    ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+    // A failure with a middleware error number is logged.
+    camera.sim({"fail", "Ruxa_SetState:OD", "0xF80000F3", "0x80000001"});
+    Timed logged = timed({"ruxactl", "-i", "6"});
+    EXPECT_EQ(logged.r.status, 1);
+    EXPECT_LT(logged.seconds, 3.0);
+    camera.sim({"fail", "clear"});
+
+    const std::string fifo = "/usr/local/tolvek/app/conf/fifo.prm";
+    ASSERT_EQ(mkfifo(local(fifo).c_str(), 0666), 0);
+    for (const Command& c : std::vector<Command>{{"sysparamctl", "show", "cam", fifo},
+                                                 {"sysparamctl", "load", "cam", fifo},
+                                                 {"sysparamctl", "copy", fifo, kParamFile},
+                                                 {"sysparamctl", "kind", fifo}}) {
+        Timed t = timed(c);
+        EXPECT_LT(t.seconds, 3.0) << ruxarel::joined(c);
+        EXPECT_NE(t.r.status, -1) << ruxarel::joined(c);
+    }
+    ASSERT_EQ(mkfifo(local(std::string(kMaskDir) + "fifo.dat").c_str(), 0666), 0);
+    Timed mask = timed({"ruxactl", "-Q", "1,fifo.dat"});
+    EXPECT_EQ(mask.r.status, 1);
+    EXPECT_LT(mask.seconds, 3.0);
+
+    // A template replaced by a FIFO: the boot of a camera without setting files fails.
+    ruxatest::SimCamera fresh;
+    const std::string tmpl = fresh.root().local(std::string(kMaskDir) + "od_stream_1.ini");
+    ASSERT_TRUE(ruxatest::exists(tmpl));
+    unlink(tmpl.c_str());
+    ASSERT_EQ(mkfifo(tmpl.c_str(), 0666), 0);
+    Timed boot = timed({"ruxactl", "-b"});
+    EXPECT_EQ(boot.r.status, 1);
+    EXPECT_NE(boot.r.err.find(" error, fopen fail."), std::string::npos) << boot.r.err;
+    EXPECT_LT(boot.seconds, 3.0);
+}
+
+// Two editors of one parameter file, or of the parameter memory, at the same time: both
+// changes are there after every round.
+TEST_F(HostileCamera, ConcurrentParameterEditsLoseNothing) {
+    constexpr int kRounds = 12;
+    for (bool inFile : {true, false}) {
+        int lost = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const bool odd = round % 2 != 0;
+            char timer[32];
+            snprintf(timer, sizeof timer, "SSP_TIMER=0x%08X", 100 + round);
+            auto edit = [&](const std::string& pair) {
+                Command c = {"sysparamctl", "edit", "cam"};
+                if (inFile) {
+                    c.insert(c.end(), {"--file", kParamFile});
+                }
+                c.push_back(pair);
+                return timed(c).r.status;
+            };
+            int a = -1;
+            int b = -1;
+            std::thread first([&] { a = edit(odd ? "VIDEO_FRAME=1" : "VIDEO_FRAME=2"); });
+            std::thread second([&] { b = edit(timer); });
+            first.join();
+            second.join();
+            ASSERT_EQ(a, 0);
+            ASSERT_EQ(b, 0);
+            Command show = {"sysparamctl", "show", "cam"};
+            if (inFile) {
+                show.push_back(kParamFile);
+            }
+            RunResult r = timed(show).r;
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string frame = odd ? "VIDEO_FRAME=30fps\n" : "VIDEO_FRAME=15fps\n";
+            if (r.out.find(std::string(timer) + "\n") == std::string::npos ||
+                r.out.find(frame) == std::string::npos) {
+                ++lost;
+            }
+        }
+        EXPECT_EQ(lost, 0) << (inFile ? "parameter file" : "parameter memory");
+    }
+}
+
+// A save over an existing parameter file keeps its permissions and, for root, its owner and
+// group, whatever the umask.
+TEST_F(HostileCamera, ParameterSavesKeepModeAndOwner) {
+    const std::string file = local(kParamFile);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string tool = ruxarel::tool("sysparamctl");
+    const std::string name = kParamFile;
+    for (const std::string& args : {"edit cam --file " + name + " VIDEO_FRAME=2",
+                                    "save cam " + name, "copy " + name + " " + name}) {
+        RunResult r = ruxatest::run({"/bin/sh", "-c", "umask 000; exec " + tool + " " + args});
+        ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << args;
+        if (geteuid() == 0) {
+            EXPECT_EQ(st.st_uid, kNobody) << args;
+            EXPECT_EQ(st.st_gid, kNobody) << args;
+        }
+    }
+}
+
+// -U never deletes a mask file when the current file of a kind that lists it cannot be read.
+TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
+    const std::string od = camera.settingPath("od");
+    const std::string saved = camera.settingFile("od");
+    ASSERT_EQ(unlink(od.c_str()), 0);
+    ASSERT_EQ(mkdir(od.c_str(), 0700), 0);  // read fails: not a regular file
+    const std::string mask = local(std::string(kMaskDir) + "vmsk_sample.dat");
+    ASSERT_TRUE(ruxatest::exists(mask));
+    Timed t = timed({"ruxactl", "-U", "vmsk_sample.dat"});
+    EXPECT_EQ(t.r.status, 1);
+    // The store's own line says what it could not read; the delete fails in its own words.
+    const std::string words = "Delete File error, invalid filename.\n";
+    ASSERT_GE(t.r.err.size(), words.size());
+    EXPECT_EQ(t.r.err.substr(t.r.err.size() - words.size()), words) << t.r.err;
+    EXPECT_TRUE(ruxatest::exists(mask));
+    // Once the file reads again, a mask file that is not current goes.
+    ASSERT_EQ(rmdir(od.c_str()), 0);
+    ruxatest::writeFile(od, saved);
+    ruxatest::writeFile(local(std::string(kMaskDir) + "spare.dat"), ruxatest::readFile(mask));
+    EXPECT_EQ(timed({"ruxactl", "-U", "spare.dat"}).r.status, 0);
+}
+
+// Output that never reached its reader is a failure of every tool.
+TEST(LostOutput, IsAFailureWithOneLine) {
+    if (!ruxatest::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    ruxatest::SimCamera camera;
+    camera.installSettingFiles();
+    camera.start({"OD"});
+    struct Case {
+        Command command;
+        const char* redirect;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"ruxactl", "-O"}, ">/dev/full", "ruxactl: write error: No space left on device\n"},
+        {{"ruxactl", "-h"}, ">/dev/full", "ruxactl: write error: No space left on device\n"},
+        {{"ruxactl", "-q", "1"}, ">/dev/full", "ruxactl: write error: No space left on device\n"},
+        {{"ruxactl", "-v"}, ">&-", "ruxactl: write error: Bad file descriptor\n"},
+        {{"ruxa-sim", "show"}, ">/dev/full", "ruxa-sim: write error: No space left on device\n"},
+        {{"sysparamctl", "show", "cam"},
+         ">/dev/full",
+         "sysparamctl: write error: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        std::string line = "exec";
+        for (const std::string& word : c.command) {
+            line += " " + (&word == &c.command[0] ? ruxarel::tool(word) : word);
+        }
+        RunResult r = ruxatest::run({"/bin/sh", "-c", line + " " + c.redirect});
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err, c.err) << line;
+    }
+}
+
+}  // namespace
