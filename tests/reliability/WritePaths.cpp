@@ -124,9 +124,15 @@ void makeReady(const Scenario& s, const std::string& root) {
     }
 }
 
+bool isLockFile(const std::string& cameraPath) {
+    const std::string suffix = ".lock";
+    return cameraPath.size() > suffix.size() &&
+           cameraPath.compare(cameraPath.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 void forgiveMissingLock(TreeVerdict* verdict) {
     std::vector<std::string>& lost = verdict->lost;
-    lost.erase(std::remove(lost.begin(), lost.end(), kLockFile), lost.end());
+    lost.erase(std::remove_if(lost.begin(), lost.end(), isLockFile), lost.end());
 }
 
 std::string joined(const Command& c) {

@@ -13,8 +13,11 @@ namespace ruxarel {
 
 using Command = std::vector<std::string>;
 
-// The settings lock of ruxactl; a run that cannot create it goes on unlocked, by design.
+// The settings lock of ruxactl; a run that cannot open or take it fails and changes nothing.
 constexpr const char kLockFile[] = "/var/lock/ruxactl.lock";
+// Lock files ("*.lock": the settings lock, the parameter library's, the stand-ins' beside the
+// engine state and each store) hold no data: one that is missing is made again by the next run.
+bool isLockFile(const std::string& cameraPath);
 
 struct Scenario {
     const char* name;
@@ -34,7 +37,7 @@ void makeReady(const Scenario& s, const std::string& root);
 // only the crash-state explorer runs.
 std::vector<Scenario> powerCutPaths();
 
-// A run that cannot create the settings lock goes on without it: its absence is no loss.
+// A lock file holds no data: its absence is no loss.
 void forgiveMissingLock(TreeVerdict* verdict);
 
 std::string joined(const Command& c);

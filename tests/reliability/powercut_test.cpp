@@ -30,9 +30,9 @@ using ruxarel::Scenario;
 using ruxarel::Tree;
 
 // What a power cut may take by design and no reader relies on: the parameter area is memory,
-// and a missing settings lock is created again by the next run.
+// and a missing lock file is created again by the next run.
 bool judged(const std::string& path) {
-    return path.compare(0, 5, "/dev/") != 0 && path != ruxarel::kLockFile;
+    return path.compare(0, 5, "/dev/") != 0 && !ruxarel::isLockFile(path);
 }
 
 Tree judgedPart(const Tree& tree) {
