@@ -38,7 +38,12 @@ int main(int argc, char** argv) {
     if (tolvek::Ruxacfg::changes(argc, argv)) {
         // The same lock as ruxactl's, taken before the service opens its stores and held until
         // they are released: a change never interleaves with another run's.
+        // A lock that cannot be taken within its bound fails the run, which then changes
+        // nothing; the lock has said why on standard error.
         tolvek::RuxaSettingsLock settingsLock;
+        if (!settingsLock.acquire()) {
+            return tolvek::kRuxacfgFailed;
+        }
         return runAndReport(argc, argv);
     }
     // Readers need no lock: every file is replaced whole.
