@@ -13,18 +13,22 @@ using ruxatest::TempRoot;
 namespace {
 
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { sim({"init"}); }
 
-    RunResult sim(std::vector<std::string> args) {
-        args.insert(args.begin(), {"ruxa-sim", "--root", mRoot.path()});
-        RunResult r = run(args);
+    // Each command line is built front to back: inserting at the front of a short vector trips
+    // GCC 12's -Warray-bounds at -O3.
+    RunResult sim(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"ruxa-sim", "--root", mRoot.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunResult r = run(argv);
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
     }
-    RunResult ruxactl(std::vector<std::string> args) {
-        args.insert(args.begin(), "ruxactl");
-        return run(args);
+    RunResult ruxactl(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"ruxactl"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv);
     }
     std::string log() { return sim({"log"}).out; }
 
@@ -94,18 +98,18 @@ TEST_F(DriverTest, SuccessfulRunAddsNothingWhateverTheErrno) {
 
 TEST_F(DriverTest, ParserRefusalsGiveOneLineAndStatusOne) {
     const std::vector<std::vector<std::string>> refused = {
-        {"-x"},                       // unknown option
-        {"-i"},                       // missing argument
-        {"-t", "4"},                  // outside 1-3,5-7
-        {"-i", "9"},                  // outside 2-8
-        {"-T", "65"},                 // outside 0-64
-        {"-i", "six"},                // not a number
-        {"-brelative.bin"},           // not an absolute path
-        {"-Q", "1,a/b.dat"},          // not a bare name
-        {"-U", "../x.dat"},           // not a bare name
-        {"-w/mnt/a.dat"},             // -w needs -b
-        {"-s", "-s"},                 // given twice
-        {"-b", "relative.bin"},       // the optional argument is attached: this one is stray
+        {"-x"},                  // unknown option
+        {"-i"},                  // missing argument
+        {"-t", "4"},             // outside 1-3,5-7
+        {"-i", "9"},             // outside 2-8
+        {"-T", "65"},            // outside 0-64
+        {"-i", "six"},           // not a number
+        {"-brelative.bin"},      // not an absolute path
+        {"-Q", "1,a/b.dat"},     // not a bare name
+        {"-U", "../x.dat"},      // not a bare name
+        {"-w/mnt/a.dat"},        // -w needs -b
+        {"-s", "-s"},            // given twice
+        {"-b", "relative.bin"},  // the optional argument is attached: this one is stray
     };
     for (const auto& args : refused) {
         RunResult r = ruxactl(args);

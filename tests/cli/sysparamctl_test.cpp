@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempRoot.h"
@@ -155,11 +156,14 @@ TEST_F(SysparamctlTest, BadEditArgumentsChangeNothing) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{"edit", "cam", "VIDEO_FRAME=1", "NO_SUCH=1"}, "sysparamctl: unknown keyword: NO_SUCH\n"},
-        {{"edit", "cam", "VIDEO_FRAME=31fps"}, "sysparamctl: unknown keyword: 31fps\n"},
-        {{"edit", "cam", "VIDEO_FRAME=-1"}, "sysparamctl: unknown keyword: -1\n"},
-        {{"edit", "core", "LOG_ADR=4294967296"}, "sysparamctl: unknown keyword: 4294967296\n"},
-        {{"edit", "core", "CAM_SSP=TISF|NMF"}, "sysparamctl: exclusive keywords: TISF|NMF\n"},
+        {{"edit", "cam", "VIDEO_FRAME=1", "NO_SUCH=1"},
+         "sysparamctl: unknown keyword: NO_SUCH=1\n"},
+        {{"edit", "cam", "VIDEO_FRAME=31fps"}, "sysparamctl: unknown keyword: VIDEO_FRAME=31fps\n"},
+        {{"edit", "cam", "VIDEO_FRAME=-1"}, "sysparamctl: unknown keyword: VIDEO_FRAME=-1\n"},
+        {{"edit", "core", "LOG_ADR=4294967296"},
+         "sysparamctl: unknown keyword: LOG_ADR=4294967296\n"},
+        {{"edit", "core", "CAM_SSP=TISF|NMF"},
+         "sysparamctl: exclusive keywords: CAM_SSP=TISF|NMF\n"},
         {{"edit", "cam", "BOOTTYPE=2"}, "sysparamctl: record not found\n"},
     };
     for (const auto& c : cases) {
@@ -218,10 +222,20 @@ TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
 
     r = ctl({"load", "core", "/b.prm"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sysparamctl: wrong file\n");
-    r = ctl({"show", "core", "/missing"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sysparamctl: open file error\n");
+    EXPECT_EQ(r.err, "sysparamctl: wrong file: /b.prm\n");
+    // A file that cannot be opened is named as the camera sees it.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> unopened = {
+        {{"show", "core", "/missing"}, "/missing"},
+        {{"load", "cam", "/missing"}, "/missing"},
+        {{"save", "cam", "/no/such/dir/c.prm"}, "/no/such/dir/c.prm"},
+        {{"edit", "cam", "--file", "/missing", "VIDEO_FRAME=25fps"}, "/missing"},
+        {{"copy", "/missing", "/c.prm"}, "/missing to /c.prm"},
+    };
+    for (const auto& [args, named] : unopened) {
+        r = ctl(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "sysparamctl: open file error: " + named + "\n") << args[0];
+    }
 }
 
 TEST_F(SysparamctlTest, WithoutTheMapDeviceReadsAndEditsFail) {

@@ -54,7 +54,8 @@ TEST(StringTest, ConstructionAndAssignment) {
     EXPECT_EQ(s.length(), 34u);
     copy = s;
     EXPECT_EQ(copy, s);
-    copy = copy;
+    String& same = copy;  // through a reference: clang refuses a plain self-assignment
+    copy = same;
     EXPECT_EQ(copy, s);
     s = s.c_str() + 8;  // a tail of itself
     EXPECT_EQ(s, "longer than the first text");

@@ -389,8 +389,8 @@ class FailedSaveTest : public SettingFileTest, public ::testing::WithParamInterf
 TEST_P(FailedSaveTest, CommitsNothing) {
     const FailedSave& c = GetParam();
     const char* files[] = {"flags=1\nresolution=0\ninterval=7\ndiffImgNum=3\nscalingMode=0\n",
-                           "vFlipOn=0\ndeadBandOn=1\nalmMtd=0\nsizeChkMtd=0\nminSize=50\n"
-                           "maxSize=600\nfaceTotal=7\nthreshRatio=3\nangle=1\n",
+                           ("vFlipOn=0\ndeadBandOn=1\nalmMtd=0\nsizeChkMtd=0\nminSize=50\n"
+                            "maxSize=600\nfaceTotal=7\nthreshRatio=3\nangle=1\n"),
                            "dfAlarmMtd=0\n", "localmot_det=true\n"};
     writeSetting(c.func, files[c.func]);
     const std::string before = settingText(c.func);

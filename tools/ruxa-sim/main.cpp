@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
         return fail("no command given (ruxa-sim help lists them)");
     }
     const char* name = argv[i];
+    if (strcmp(name, "--version") == 0) {
+        puts("ruxa-sim " RUXA_VERSION);
+        return 0;
+    }
     if (strcmp(name, "help") == 0 || strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0) {
         fputs(kUsage, stdout);
         return tolvek::standardOutputWritten("ruxa-sim") ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <memory>
+#include <string>
 
 #include "OutputCheck.h"
 #include "sl_prm.h"
@@ -17,6 +18,7 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: sysparamctl COMMAND [ARGUMENTS]\n"
+    "       sysparamctl --version\n"
     "  get KEYWORD                                  print KEYWORD=TEXT from shared memory\n"
     "  show core|cam [FILE] [--format FMT]          print every parameter of an area or a file\n"
     "  media [--format FMT]                         print the media parameter\n"
@@ -35,16 +37,16 @@ int usageError(const char* why) {
     return kExitUsage;
 }
 
-// Reports a failed call; parsed adds the text that the keyword parsing failed on.
-int failure(int rc, bool parsed = false) {
+// Reports a failed call; what, when given, names what it failed on.
+int failure(int rc, const char* what = nullptr) {
     const char* message = sc_sysl_prm_strerror(rc);
     if (message != nullptr) {
         fprintf(stderr, "sysparamctl: %s", message);
     } else {
         fprintf(stderr, "sysparamctl: error 0x%08X", static_cast<unsigned>(rc));
     }
-    if (parsed) {
-        fprintf(stderr, ": %s", sc_sysl_prm_last_error());
+    if (what != nullptr) {
+        fprintf(stderr, ": %s", what);
     }
     fputc('\n', stderr);
     return kExitFailure;
@@ -52,6 +54,13 @@ int failure(int rc, bool parsed = false) {
 
 int result(int rc) {
     return rc == SYSL_PRM_OK ? kExitOk : failure(rc);
+}
+
+// The result of a call on a parameter file: a file that cannot be opened, read or written is
+// named as the user gave it.
+int fileResult(int rc, const char* file) {
+    bool fileError = rc == SYSL_PRM_E_OPEN || rc == SYSL_PRM_E_WRONGFILE || rc == SYSL_PRM_E_WRITE;
+    return rc == SYSL_PRM_OK ? kExitOk : failure(rc, fileError ? file : nullptr);
 }
 
 // Turns the escapes \n, \t and \\ into their characters, in place.
@@ -151,7 +160,7 @@ int cmdGet(const Args& args) {
     SYSL_PRM_RECORDPAIR pair;
     int rc = sc_sysl_prm_get_recordpair(keyword, none, &pair);
     if (rc != SYSL_PRM_OK) {
-        return failure(rc, true);
+        return failure(rc, sc_sysl_prm_last_error());
     }
     uint32_t value = 0;
     rc = sc_sysl_prm_get(pair.pid, &value);
@@ -177,8 +186,9 @@ int cmdShow(const Args& args) {
     const char* fmt = formatOf(args);
     if (args.words.size() == 2) {
         const char* file = args.words[1];
-        return result(area == Area::kCore ? sc_sysl_prm_show_corefw_file(file, fmt)
-                                          : sc_sysl_prm_show_camfw_file(file, fmt));
+        return fileResult(area == Area::kCore ? sc_sysl_prm_show_corefw_file(file, fmt)
+                                              : sc_sysl_prm_show_camfw_file(file, fmt),
+                          file);
     }
     return result(area == Area::kCore ? sc_sysl_prm_show_corefw(fmt) : sc_sysl_prm_show_camfw(fmt));
 }
@@ -207,6 +217,8 @@ int cmdEdit(const Args& args) {
     }
     for (size_t i = 1; i < args.words.size(); ++i) {
         char* key = args.words[i];
+        // The parser may cut the value up: a refusal names the pair as it was given.
+        const std::string given = key;
         char* equals = strchr(key, '=');
         if (equals == nullptr) {
             return usageError("edit takes KEYWORD=VALUE arguments");
@@ -214,7 +226,7 @@ int cmdEdit(const Args& args) {
         *equals = '\0';
         int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pairs.get()[i - 1]);
         if (rc != SYSL_PRM_OK) {
-            return failure(rc, true);
+            return failure(rc, given.c_str());
         }
     }
     const SYSL_PRM_RECORDPAIR* list = pairs.get();
@@ -227,7 +239,7 @@ int cmdEdit(const Args& args) {
         rc = area == Area::kCore ? sc_sysl_prm_edit_corefw(list, n)
                                  : sc_sysl_prm_edit_camfw(list, n);
     }
-    return result(rc);
+    return args.file != nullptr ? fileResult(rc, args.file) : result(rc);
 }
 
 int cmdSaveLoad(const Args& args, bool save) {
@@ -241,18 +253,22 @@ int cmdSaveLoad(const Args& args, bool save) {
     }
     const char* file = args.words[1];
     if (save) {
-        return result(area == Area::kCore ? sc_sysl_prm_copy_corefw_to_file(file)
-                                          : sc_sysl_prm_copy_camfw_to_file(file));
+        return fileResult(area == Area::kCore ? sc_sysl_prm_copy_corefw_to_file(file)
+                                              : sc_sysl_prm_copy_camfw_to_file(file),
+                          file);
     }
-    return result(area == Area::kCore ? sc_sysl_prm_copy_corefw_from_file(file)
-                                      : sc_sysl_prm_copy_camfw_from_file(file));
+    return fileResult(area == Area::kCore ? sc_sysl_prm_copy_corefw_from_file(file)
+                                          : sc_sysl_prm_copy_camfw_from_file(file),
+                      file);
 }
 
 int cmdCopy(const Args& args) {
     if (args.words.size() != 2) {
         return usageError("copy takes a source and a destination file");
     }
-    return result(sc_sysl_prm_copy_file(args.words[0], args.words[1]));
+    // Either file may be the one that failed: both are named.
+    std::string files = std::string(args.words[0]) + " to " + args.words[1];
+    return fileResult(sc_sysl_prm_copy_file(args.words[0], args.words[1]), files.c_str());
 }
 
 int cmdKind(const Args& args) {
@@ -269,6 +285,10 @@ int dispatch(int argc, char** argv) {
         return usageError("no command");
     }
     const char* command = argv[1];
+    if (strcmp(command, "--version") == 0 || strcmp(command, "-V") == 0) {
+        puts("sysparamctl " RUXA_VERSION);
+        return kExitOk;
+    }
     if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
         strcmp(command, "help") == 0) {
         fputs(kUsage, stdout);
