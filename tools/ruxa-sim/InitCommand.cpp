@@ -220,8 +220,9 @@ int cmdInit(Args args) {
             return fail("init: cannot remove %s: %s", local(path).c_str(), strerror(errno));
         }
     }
+    // /tmp/ as on the camera: where its users put copies of parameter files.
     for (const char* dir : {kConfigDir, kSettingDir, kTemplateDir, kMaskDir, kFirmwareDir, "/dev/",
-                            "/var/lock/", kBlockDeviceDir, kStateDir}) {
+                            "/var/lock/", "/tmp/", kBlockDeviceDir, kStateDir}) {
         if (!makeDirs(local(dir))) {
             return fail("init: cannot create %s: %s", local(dir).c_str(), strerror(errno));
         }
