@@ -297,6 +297,12 @@ TEST_F(SysparamctlTest, OutputThatCannotBeWrittenIsAFailure) {
         run({"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/sysparamctl show cam >/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "sysparamctl: write error: No space left on device\n");
+    // Showing a file: the failed write is the output's, not the file's, which is not named.
+    ASSERT_EQ(ctl({"save", "cam", "/a.prm"}).status, 0);
+    RunResult shown = run(
+        {"/bin/sh", "-c", std::string(RUXA_BIN_DIR) + "/sysparamctl show cam /a.prm >/dev/full"});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err, r.err);
 }
 
 }  // namespace

@@ -56,10 +56,12 @@ int result(int rc) {
     return rc == SYSL_PRM_OK ? kExitOk : failure(rc);
 }
 
-// The result of a call on a parameter file: a file that cannot be opened, read or written is
-// named as the user gave it.
-int fileResult(int rc, const char* file) {
-    bool fileError = rc == SYSL_PRM_E_OPEN || rc == SYSL_PRM_E_WRONGFILE || rc == SYSL_PRM_E_WRITE;
+// The result of a call on a parameter file: a file that cannot be opened or is not a parameter
+// file is named as the user gave it, and so is a failed write when the call writes the file (a
+// show's failed write is its output's).
+int fileResult(int rc, const char* file, bool writesFile = true) {
+    bool fileError = rc == SYSL_PRM_E_OPEN || rc == SYSL_PRM_E_WRONGFILE ||
+                     (writesFile && rc == SYSL_PRM_E_WRITE);
     return rc == SYSL_PRM_OK ? kExitOk : failure(rc, fileError ? file : nullptr);
 }
 
@@ -188,7 +190,7 @@ int cmdShow(const Args& args) {
         const char* file = args.words[1];
         return fileResult(area == Area::kCore ? sc_sysl_prm_show_corefw_file(file, fmt)
                                               : sc_sysl_prm_show_camfw_file(file, fmt),
-                          file);
+                          file, false);
     }
     return result(area == Area::kCore ? sc_sysl_prm_show_corefw(fmt) : sc_sysl_prm_show_camfw(fmt));
 }
