@@ -35,8 +35,9 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "settings tool of the Ruxa video-analytics coprocessor
 ruxactl boots and shuts down the camera's Ruxa analytics coprocessor, shows and
 changes the settings of object detection, tampering alarm, face detection and
-detection suppression, and manages mask files. sysparamctl reads and edits the
-camera's system parameters.")
+detection suppression, and manages mask files. ruxacfg offers the same settings
+to scripts and web pages. sysparamctl reads and edits the camera's system
+parameters.")
 if(RUXA_SIMULATOR_BUILD)
     # Built on the PC stand-ins: it needs the simulated camera, and is no camera package.
     string(APPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ", ruxa-sim (= ${PROJECT_VERSION})")

@@ -46,6 +46,12 @@ run_examples() {
     fi
     local masks=$TOLVEK_ROOT/usr/local/tolvek/app/conf/data/ruxa
     cp "$masks/vmsk_sample.dat" "$masks/area_mask.dat"
+    # ruxacfg's examples are for a camera in use: one that has booted once (its setting files).
+    if [[ $name == ruxacfg.1 ]] && ! "$bin/ruxactl" -b >/dev/null; then
+        echo "FAIL $name: ruxactl -b"
+        failed=$((failed + 1))
+        return
+    fi
     local script=$work/examples.sh
     {
         echo "cd '$work' && PATH='$bin':\$PATH"
