@@ -122,6 +122,21 @@ TEST_F(MaskBootTest, BootKeepsExistingSettingsAndReappliesTheCommonMask) {
     EXPECT_EQ(mCam.show("commonMask.value"), "9");
 }
 
+TEST_F(MaskBootTest, BootAfterTheCommonMaskWasClearedLeavesItsValueAlone) {
+    mCam.installSettingFiles();
+    mCam.sim({"boot"});
+    expectOk(ruxactl({"-Q", "0,mada_sample.dat"}));
+    expectOk(ruxactl({"-Q", "0,none"}));
+    // A value no mask choice accepts: only a choice of a common mask may replace it.
+    mCam.sim({"pref", "set", "10", "persistent.ruxa.maskVal", "300"});
+    mCam.sim({"shutdown"});
+    expectOk(ruxactl({"-b"}));
+    EXPECT_EQ(mCam.show("booted"), "1");
+    EXPECT_EQ(mCam.show("commonMask.file"), "");
+    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskDataFile"), "");
+    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "300");
+}
+
 // ---- -q
 
 TEST_F(MaskBootTest, ListingMarksTheCurrentFileOfTheKind) {
@@ -269,6 +284,31 @@ TEST_F(MaskBootTest, DeletingRefusesFilesInUseAndUnlistedNames) {
     }
     expectOk(ruxactl({"-U", "vvmf_sample.dat"}));
     EXPECT_FALSE(exists(maskLocal("vvmf_sample.dat")));
+}
+
+TEST_F(MaskBootTest, DeletingChecksTheCurrentFileOfEveryKind) {
+    mCam.installSettingFiles();
+    mCam.sim({"boot"});
+    // Per kind: a file in use and a free one of the same type code.
+    struct Kind {
+        const char* type;
+        const char* code;
+    } kinds[] = {{"0", "MADA"}, {"1", "VMSK"}, {"2", "VMSK"},
+                 {"3", "VVMF"}, {"4", "VDED"}, {"5", "VWND"}};
+    for (const Kind& k : kinds) {
+        const std::string kind = k.type;
+        writeMask("used_" + kind + ".dat", k.code);
+        writeMask("free_" + kind + ".dat", k.code);
+        expectOk(ruxactl({"-Q", kind + ",used_" + kind + ".dat"}));
+    }
+    for (const Kind& k : kinds) {
+        const std::string used = std::string("used_") + k.type + ".dat";
+        const std::string free = std::string("free_") + k.type + ".dat";
+        expectFail(ruxactl({"-U", used}), "Delete File error, invalid filename.\n");
+        EXPECT_TRUE(exists(maskLocal(used))) << used;
+        expectOk(ruxactl({"-U", free}));
+        EXPECT_FALSE(exists(maskLocal(free))) << free;
+    }
 }
 
 // ---- -M

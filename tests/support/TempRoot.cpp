@@ -112,8 +112,9 @@ std::string valgrindProblems(const std::string& log, const std::string& logName)
 
 }  // namespace
 
-RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    RunResult result;
+StartedRun startRun(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    StartedRun started;
+    started.argv = argv;
     std::string program = argv.at(0);
     if (program.find('/') == std::string::npos) {
         program = std::string(RUXA_BIN_DIR) + "/" + program;
@@ -128,7 +129,7 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     if (ownTool && wrapperText != nullptr) {
         appendWords(wrapperText, &wrapper);
     }
-    std::string logName;
+    std::string& logName = started.logName;
     if (!wrapper.empty() && wrapper[0].size() >= 8 &&
         wrapper[0].compare(wrapper[0].size() - 8, 8, "valgrind") == 0) {
         char name[] = "/tmp/ruxa-vg.XXXXXX";
@@ -141,11 +142,14 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     }
     char outName[] = "/tmp/ruxa-out.XXXXXX";
     char errName[] = "/tmp/ruxa-err.XXXXXX";
-    int outFd = mkstemp(outName);
-    int errFd = mkstemp(errName);
+    const int outFd = mkstemp(outName);
+    const int errFd = mkstemp(errName);
+    started.outFd = outFd;
+    started.errFd = errFd;
     unlink(outName);
     unlink(errName);
     pid_t pid = fork();
+    started.pid = pid;
     if (pid == 0) {
         int nullFd = open("/dev/null", O_RDONLY);
         dup2(nullFd, 0);
@@ -172,15 +176,44 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    lseek(outFd, 0, SEEK_SET);
-    lseek(errFd, 0, SEEK_SET);
-    result.out = drain(outFd);
-    result.err = drain(errFd);
-    close(outFd);
-    close(errFd);
+    return started;
+}
+
+bool exitedWithin(StartedRun& started, int milliseconds) {
+    for (int waited = 0;; waited += 10) {
+        if (started.pid <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(started.pid, &status, WNOHANG) == started.pid) {
+            started.pid = 0;
+            started.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        if (waited >= milliseconds) {
+            return false;
+        }
+        usleep(10 * 1000);
+    }
+}
+
+RunResult finishRun(StartedRun& started) {
+    RunResult result;
+    if (started.pid > 0) {
+        int status = 0;
+        waitpid(started.pid, &status, 0);
+        started.pid = 0;
+        started.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.status = started.status;
+    lseek(started.outFd, 0, SEEK_SET);
+    lseek(started.errFd, 0, SEEK_SET);
+    result.out = drain(started.outFd);
+    result.err = drain(started.errFd);
+    close(started.outFd);
+    close(started.errFd);
+    const std::string& logName = started.logName;
+    const std::vector<std::string>& argv = started.argv;
     if (!logName.empty()) {
         std::string log = readFile(logName);
         unlink(logName.c_str());
@@ -194,6 +227,11 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         }
     }
     return result;
+}
+
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    StartedRun started = startRun(argv, env);
+    return finishRun(started);
 }
 
 std::string readFile(const std::string& path) {

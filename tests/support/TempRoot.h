@@ -2,6 +2,8 @@
 #ifndef RUXA_TEST_TEMP_ROOT_H
 #define RUXA_TEST_TEMP_ROOT_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,21 @@ struct RunResult {
 // Runs argv[0] (a bare name is looked up in the build's bin directory) with the current
 // environment plus `env` ("NAME=VALUE" entries), feeding nothing on standard input.
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// A run started by startRun that goes on beside the test until finishRun collects it.
+struct StartedRun {
+    std::vector<std::string> argv;
+    pid_t pid = -1;
+    int status = -1;
+    int outFd = -1;
+    int errFd = -1;
+    std::string logName;
+};
+StartedRun startRun(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// True when the run has ended, waiting at most this long for it.
+bool exitedWithin(StartedRun& started, int milliseconds);
+// Waits for the run to end and gives its outcome, as run() does.
+RunResult finishRun(StartedRun& started);
 
 // Whole-file helpers for assertions; readFile gives "" for a missing file.
 std::string readFile(const std::string& path);
