@@ -189,6 +189,14 @@ TEST_F(CmdlineTest, RefusalsSayWhyOnOneLine) {
     }
 }
 
+TEST_F(CmdlineTest, TextUpToItsLengthLimitIsTaken) {
+    table[rowOf('U')].strLenLimit = 8;
+    EXPECT_EQ(parse({"-U", "abcd.dat"}), "U");
+    EXPECT_STREQ(textOf('U'), "abcd.dat");
+    EXPECT_EQ(parse({"-U", "abcde.dat"}), "");
+    EXPECT_EQ(err, "ruxactl: -U abcde.dat is longer than 8 characters\n");
+}
+
 TEST_F(CmdlineTest, RefusalNamesTheProgramByItsBaseName) {
     EXPECT_EQ(parse({"-x"}, "/usr/local/bin/ruxactl"), "");
     EXPECT_EQ(err, "ruxactl: unknown option -x\n");

@@ -473,6 +473,7 @@ TEST_F(EngineTest, ImagingControlReportsTheSensorSetting) {
         {"RES_VGA", true, RES_VGA}, {"RES_6M\n", true, RES_6M},
         {"12\n", true, 12},         {"none\n", false, 0},
         {"RES_8K\n", false, 0},     {"\n", false, 0},
+        {"255\n", true, 255},       {"256\n", false, 0},
     };
     for (const Case& c : cases) {
         std::string path = root.local(kSensorFile);

@@ -2,6 +2,7 @@
 #include "Preference.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,18 @@ TEST_F(PreferenceTest, CommitMergesIntoTheFileAsItIsOnDisk) {
     // After its commit the store also sees what the other one wrote.
     EXPECT_EQ(getInt(first, "interval", &value), RV_OK);
     EXPECT_EQ(value, 6);
+}
+
+TEST_F(PreferenceTest, CommitKeepsTheFilesPermissions) {
+    writeFile(odFile(), "flags=3\n");
+    ASSERT_EQ(chmod(odFile().c_str(), 0600), 0);
+    Store od(PREFERENCE_ID_OD_SETTING);
+    ASSERT_EQ(Preference_SetInt(od, "flags", 1), RV_OK);
+    ASSERT_EQ(Preference_Commit(od), RV_OK);
+    struct stat st;
+    ASSERT_EQ(stat(odFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "an owner-only file became readable by others";
+    EXPECT_EQ(readFile(odFile()), "flags=1\n");
 }
 
 TEST_F(PreferenceTest, CommitWithNothingPendingLeavesTheFileAlone) {

@@ -130,6 +130,8 @@ TEST(StringArrayTest, PushGetFindRemove) {
     EXPECT_STREQ(array.get(0), "a.dat");
     EXPECT_EQ(array.find("b.dat"), 1);
     EXPECT_EQ(array.find("B.dat"), -1);
+    EXPECT_EQ(array.find("b.da"), -1);  // whole texts only
+    EXPECT_EQ(array.find("b.dat2"), -1);
     EXPECT_EQ(array.find(nullptr), -1);
     EXPECT_EQ(array.get(4), nullptr);
     EXPECT_EQ(array.get(-1), nullptr);

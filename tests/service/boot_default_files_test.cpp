@@ -108,30 +108,16 @@ TEST_F(BootDefaultFilesTest, SaveFileFlushesTheFileBeforeTheRenameAndTheFolderAf
     const std::string dest = std::string(kSettingDir) + "x.ini";
     writeFile(local(dest), "old");
     struct stat before;
-    ASSERT_EQ(stat(local(dest).c_str(), &before), 0);
-    std::vector<ruxatest::FlushRecord> flushes;
-    {
-        ruxatest::FsyncRecorder recorder(local(dest));
-        ASSERT_EQ(app.saveFile(dest.c_str(), kSettingDir, "A=1\n", 4), RV_OK);
-        flushes = recorder.flushes();
-    }
     struct stat after;
     struct stat dir;
+    ASSERT_EQ(stat(local(dest).c_str(), &before), 0);
+    ruxatest::FsyncRecorder recorder(local(dest));
+    ASSERT_EQ(app.saveFile(dest.c_str(), kSettingDir, "A=1\n", 4), RV_OK);
     ASSERT_EQ(stat(local(dest).c_str(), &after), 0);
     ASSERT_EQ(stat(local(kSettingDir).c_str(), &dir), 0);
-    ASSERT_NE(after.st_ino, before.st_ino);
-    bool fileBeforeRename = false;
-    bool folderAfterRename = false;
-    for (const ruxatest::FlushRecord& f : flushes) {
-        if (!f.directory && f.dev == after.st_dev && f.ino == after.st_ino) {
-            fileBeforeRename = fileBeforeRename || f.watchedIno == before.st_ino;
-        }
-        if (f.directory && f.dev == dir.st_dev && f.ino == dir.st_ino) {
-            folderAfterRename = folderAfterRename || f.watchedIno == after.st_ino;
-        }
-    }
-    EXPECT_TRUE(fileBeforeRename) << "new content not flushed before it replaced the old file";
-    EXPECT_TRUE(folderAfterRename) << "folder not flushed after the rename";
+    EXPECT_TRUE(recorder.flushed(after, before.st_ino)) << "new content not flushed before it "
+                                                           "replaced the old file";
+    EXPECT_TRUE(recorder.flushed(dir, after.st_ino)) << "folder not flushed after the rename";
 }
 
 TEST_F(BootDefaultFilesTest, SaveFileWhoseFlushFailsKeepsTheOldFile) {

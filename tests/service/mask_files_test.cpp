@@ -335,6 +335,17 @@ TEST_F(MaskFilesTest, DeletionAndUploadStayInsideTheMaskFolder) {
     EXPECT_EQ(mApp->deleteRuxaMaskFile(String("up.dat")), RV_NOT_FOUND);
 }
 
+TEST_F(MaskFilesTest, RunningFunctionWhoseRecordCannotBeReadFailsTheChoice) {
+    mCam.installSettingFiles();
+    mCam.start({"OD"});
+    writeMask("vmf.dat", "VVMF");
+    mCam.sim({"fail", "Ruxa_GetState:OD", "0xF80000F3"});
+    // Not "not running": the mask never reached the engine, so no success is reported.
+    EXPECT_EQ(mApp->setRuxaMaskFile(VVMF, String(camera("vmf.dat").c_str())), RV_IO_ERROR);
+    EXPECT_EQ(mCam.pref(6, "vmfDataFile"), camera("vmf.dat"));
+    EXPECT_EQ(mCam.show("od.vmfSize"), "0");
+}
+
 TEST_F(MaskFilesTest, CommonMaskUsesTheStoredValueOrRepairsIt) {
     mCam.sim({"boot"});
     writeMask("common.dat", "MADA");
@@ -345,17 +356,19 @@ TEST_F(MaskFilesTest, CommonMaskUsesTheStoredValueOrRepairsIt) {
     EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "128");
     EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskDataFile"), camera("common.dat"));
 
+    // 255, the largest value, is stored and used as it is.
     String info("Set");
-    EXPECT_EQ(mApp->setODFDCommonMaskVal(7, info), RV_OK);
+    EXPECT_EQ(mApp->setODFDCommonMaskVal(255, info), RV_OK);
     EXPECT_STREQ(info.c_str(), "Set");
-    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "7");
+    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "255");
     EXPECT_EQ(mCam.show("commonMask.value"), "128");  // the engine learns it at the next choice
     EXPECT_EQ(mApp->setODFDCommonMask(String(camera("common.dat").c_str())), RV_OK);
-    EXPECT_EQ(mCam.show("commonMask.value"), "7");
+    EXPECT_EQ(mCam.show("commonMask.value"), "255");
+    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "255");
 
     EXPECT_EQ(mApp->setODFDCommonMaskVal(256, info), RV_INVALID_PARAM);
     EXPECT_STREQ(info.c_str(), "Set error, invalid mask value.");
-    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "7");
+    EXPECT_EQ(mCam.pref(10, "persistent.ruxa.maskVal"), "255");
 
     EXPECT_EQ(mApp->clearODFDCommonMask(), RV_OK);
     EXPECT_EQ(mCam.show("commonMask.file"), "");

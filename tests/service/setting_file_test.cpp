@@ -170,7 +170,7 @@ TEST_F(SettingFileTest, ReadsCompleteFilesWithTheirConversions) {
     // Any non-zero flag is on; the threshold ratio keeps its low 8 bits.
     writeSetting(FD,
                  "vFlipOn=5\ndeadBandOn=0\nalmMtd=1\nsizeChkMtd=-1\nminSize=50\n"
-                 "maxSize=600\nfaceTotal=7\nthreshRatio=300\nangle=2\n");
+                 "maxSize=600\nfaceTotal=7\nthreshRatio=456\nangle=2\n");
     writeSetting(DIS,
                  "localmot_det=false\nillumch_det=true\nedge_det=0\nmotpow_det=1\n"
                  "frdiff_det=false\n");
@@ -200,7 +200,7 @@ TEST_F(SettingFileTest, ReadsCompleteFilesWithTheirConversions) {
     EXPECT_EQ(fd.fd.minSize, 50u);
     EXPECT_EQ(fd.fd.maxSize, 600u);
     EXPECT_EQ(fd.fd.numFaceUpperLimiter, 7u);
-    EXPECT_EQ(fd.fd.threshRatio, 44);
+    EXPECT_EQ(fd.fd.threshRatio, 200);  // 0x1C8: every bit of the low byte counts
     EXPECT_EQ(fd.fd.angle, PLUS_90_DEGREE);
 
     RuxaState dis = dirtyRecord();

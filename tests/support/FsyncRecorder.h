@@ -1,9 +1,10 @@
 // Watches the flushes (fsync) of code under test: which files and folders were flushed, in which
-// order relative to a rename, and makes chosen flushes fail. The test binary is linked with
-// --wrap=fsync, so every fsync of the product code comes through here.
+// order relative to a rename, and makes chosen flushes fail. Only for a test binary linked with
+// --wrap=fsync (tests/CMakeLists.txt), so that every fsync of the product code comes through here.
 #ifndef RUXA_TEST_FSYNC_RECORDER_H
 #define RUXA_TEST_FSYNC_RECORDER_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -33,6 +34,10 @@ class FsyncRecorder {
     void failFileFlushes() { mFailFiles = true; }
 
     const std::vector<FlushRecord>& flushes() const { return mFlushes; }
+    // Was the file or folder `what` (as stat gave it) flushed while the watched path named the
+    // inode `watchedIno`? The new file before its rename: watchedIno is the old file's inode;
+    // the folder after it: the new file's.
+    bool flushed(const struct stat& what, ino_t watchedIno) const;
 
   private:
     friend int recordFlush(int fd);

@@ -20,6 +20,16 @@ FsyncRecorder::~FsyncRecorder() {
     active = nullptr;
 }
 
+bool FsyncRecorder::flushed(const struct stat& what, ino_t watchedIno) const {
+    for (const FlushRecord& f : mFlushes) {
+        if (f.dev == what.st_dev && f.ino == what.st_ino &&
+            f.directory == S_ISDIR(what.st_mode) && f.watchedIno == watchedIno) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Notes the flush of `fd`; -1 (errno EIO) when the recorder says it fails, else 0.
 int recordFlush(int fd) {
     FsyncRecorder* r = active;
