@@ -1,13 +1,12 @@
 // The stand-ins' replace-by-rename writer: a reader or a crash sees the old file or the new one,
 // and a new file is on disk before it replaces the old one.
-#include "FileUtil.h"
-
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "FileUtil.h"
 #include "FsyncRecorder.h"
 #include "TempRoot.h"
 

@@ -22,8 +22,8 @@ FsyncRecorder::~FsyncRecorder() {
 
 bool FsyncRecorder::flushed(const struct stat& what, ino_t watchedIno) const {
     for (const FlushRecord& f : mFlushes) {
-        if (f.dev == what.st_dev && f.ino == what.st_ino &&
-            f.directory == S_ISDIR(what.st_mode) && f.watchedIno == watchedIno) {
+        if (f.dev == what.st_dev && f.ino == what.st_ino && f.directory == S_ISDIR(what.st_mode) &&
+            f.watchedIno == watchedIno) {
             return true;
         }
     }
