@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FsyncRecorder.h"
 #include "RuxaApp.h"
 #include "RuxaAppTestAccess.h"
 #include "SimCamera.h"
@@ -306,6 +307,16 @@ TEST_F(MaskFilesTest, EngineRefusalIsPassedOn) {
     writeMask("vmf.dat", "VVMF");
     mCam.sim({"fail", "Ruxa_SetState:OD", "0xF80000F3"});
     EXPECT_EQ(mApp->setRuxaMaskFile(VVMF, String(camera("vmf.dat").c_str())), RV_IO_ERROR);
+}
+
+TEST_F(MaskFilesTest, DeletionIsFlushedToTheFolder) {
+    writeMask("old.dat", "VVMF");
+    ruxatest::FsyncRecorder recorder(local("old.dat"));
+    EXPECT_EQ(mApp->deleteRuxaMaskFile(String("old.dat")), RV_OK);
+    EXPECT_FALSE(ruxatest::exists(local("old.dat")));
+    struct stat folder;
+    ASSERT_EQ(stat(mCam.root().local(kMaskDir).c_str(), &folder), 0);
+    EXPECT_TRUE(recorder.flushed(folder, 0)) << "folder not flushed after the removal";
 }
 
 TEST_F(MaskFilesTest, DeletionAndUploadStayInsideTheMaskFolder) {

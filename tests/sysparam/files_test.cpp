@@ -7,22 +7,11 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
+#include "FsyncRecorder.h"
 #include "ParamFixture.h"
-
-// The saves flush their temporary file with fsync; a test can make that flush fail the way a
-// dying medium would. Everything else gets the real call.
-static std::atomic<bool> g_failFsync{false};
-extern "C" int fsync(int fd) {
-    if (g_failFsync.load()) {
-        errno = EIO;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_fsync, fd));
-}
 
 namespace sysparamtest {
 namespace {
@@ -417,11 +406,30 @@ TEST_F(FileTest, AStaleTemporaryFileIsReplaced) {
 
 TEST_F(FileTest, AFailedFlushIsAFailedSave) {
     writeFile(local("/out.prm"), "old");
-    g_failFsync = true;
-    int rc = sc_sysl_prm_copy_corefw_to_file("/out.prm");
-    g_failFsync = false;
+    int rc;
+    {
+        // The flush of the new file fails, the way a dying medium would make it.
+        ruxatest::FsyncRecorder recorder;
+        recorder.failFileFlushes();
+        rc = sc_sysl_prm_copy_corefw_to_file("/out.prm");
+    }
     EXPECT_EQ(rc, SYSL_PRM_E_WRITE);
     EXPECT_EQ(readFile(local("/out.prm")), "old");
+}
+
+TEST_F(FileTest, ASaveFlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    writeFile(local("/params/out.prm"), "old");
+    struct stat before;
+    struct stat after;
+    struct stat folder;
+    ASSERT_EQ(stat(local("/params/out.prm").c_str(), &before), 0);
+    ruxatest::FsyncRecorder recorder(local("/params/out.prm"));
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/params/out.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(stat(local("/params/out.prm").c_str(), &after), 0);
+    ASSERT_EQ(stat(local("/params").c_str(), &folder), 0);
+    EXPECT_TRUE(recorder.flushed(after, before.st_ino)) << "new content not flushed before it "
+                                                           "replaced the old file";
+    EXPECT_TRUE(recorder.flushed(folder, after.st_ino)) << "folder not flushed after the rename";
 }
 
 TEST_F(FileTest, AShortWriteLeavesTheTargetAndRemovesTheTemporaryFile) {
