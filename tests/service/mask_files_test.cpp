@@ -346,15 +346,15 @@ TEST_F(MaskFilesTest, DeletionAndUploadStayInsideTheMaskFolder) {
     EXPECT_EQ(mApp->deleteRuxaMaskFile(String("up.dat")), RV_NOT_FOUND);
 }
 
-TEST_F(MaskFilesTest, RunningFunctionWhoseRecordCannotBeReadFailsTheChoice) {
+TEST_F(MaskFilesTest, RunningFunctionWhoseRecordCannotBeReadStillGetsTheMask) {
     mCam.installSettingFiles();
     mCam.start({"OD"});
     writeMask("vmf.dat", "VVMF");
     mCam.sim({"fail", "Ruxa_GetState:OD", "0xF80000F3"});
-    // Not "not running": the mask never reached the engine, so no success is reported.
-    EXPECT_EQ(mApp->setRuxaMaskFile(VVMF, String(camera("vmf.dat").c_str())), RV_IO_ERROR);
+    // A failed read is no proof that OD stopped: success only once the engine has the data.
+    EXPECT_EQ(mApp->setRuxaMaskFile(VVMF, String(camera("vmf.dat").c_str())), RV_OK);
     EXPECT_EQ(mCam.pref(6, "vmfDataFile"), camera("vmf.dat"));
-    EXPECT_EQ(mCam.show("od.vmfSize"), "0");
+    EXPECT_EQ(mCam.show("od.vmfSize"), "16");
 }
 
 TEST_F(MaskFilesTest, CommonMaskUsesTheStoredValueOrRepairsIt) {
