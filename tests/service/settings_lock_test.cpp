@@ -23,7 +23,7 @@ TEST(SettingsLockTest, WriterWaitsForTheRunHoldingTheLockAndBothChangesLand) {
     {
         // This process is the first run: it holds the lock across its read-modify-write.
         tolvek::RuxaSettingsLock lock;
-        ASSERT_TRUE(lock.locked());
+        ASSERT_TRUE(lock.acquire());
         tolvek::RuxaApp app;
         RuxaState state{};
         ASSERT_EQ(app.getSavedRuxaState(TA, state), RV_OK);
