@@ -409,6 +409,54 @@ TEST_F(MaskFilesTest, FailingStoreWritesAreReported) {
     EXPECT_EQ(mApp->clearODFDCommonMask(), RV_IO_ERROR);
 }
 
+// The choice both front ends share: a listed file or "none" (the kind's placeholder), with OD
+// keeping one of its two areas; a refused choice writes nothing.
+TEST_F(MaskFilesTest, SharedChoiceTakesAListedFileOrNone) {
+    using tolvek::RuxaMaskChoiceFault;
+    mCam.installSettingFiles();
+    writeMask("det.dat", "VMSK");
+    RuxaMaskChoiceFault fault = RuxaMaskChoiceFault::Apply;
+    ASSERT_EQ(mApp->chooseRuxaMaskFile(VMSK_DETECT, String("det.dat"), fault), RV_OK);
+    EXPECT_EQ(fault, RuxaMaskChoiceFault::None);
+    EXPECT_EQ(mCam.pref(6, "detDataFile"), camera("det.dat"));
+    const struct {
+        RuxaMaskType type;
+        int store;
+        const char* key;
+        const char* placeholder;
+    } nones[] = {
+        {VMSK_MASK, 6, "maskDataFile", "ODMASK_NONE.dummydat"},
+        {VVMF, 6, "vmfDataFile", "VMF_NONE.dummydat"},
+        {VDED, 8, "deadbandFile", "DEADBAND_NONE.dummydat"},
+        {VWND, 8, "windFile", "WIND_NONE.dummydat"},
+    };
+    for (const auto& n : nones) {
+        EXPECT_EQ(mApp->chooseRuxaMaskFile(n.type, String("none"), fault), RV_OK) << n.key;
+        EXPECT_EQ(mCam.pref(n.store, n.key), camera(n.placeholder));
+        EXPECT_STREQ(tolvek::ruxaMaskPlaceholder(n.type), n.placeholder);
+    }
+    EXPECT_EQ(tolvek::ruxaMaskPlaceholder(MADA), nullptr);
+
+    const std::string odBefore = mCam.settingFile("od");
+    const std::string fdBefore = mCam.settingFile("fd");
+    EXPECT_EQ(mApp->checkRuxaMaskChoice(VMSK_DETECT, String("none"), fault), RV_INVALID_INDEX);
+    EXPECT_EQ(fault, RuxaMaskChoiceFault::BothOdAreasNone);
+    EXPECT_EQ(mApp->chooseRuxaMaskFile(VMSK_DETECT, String("none"), fault), RV_INVALID_INDEX);
+    EXPECT_EQ(fault, RuxaMaskChoiceFault::BothOdAreasNone);
+    // Listed under OD's kinds, not under FD's; a path is no file name of the folder.
+    EXPECT_EQ(mApp->chooseRuxaMaskFile(VDED, String("det.dat"), fault), RV_NOT_FOUND);
+    EXPECT_EQ(fault, RuxaMaskChoiceFault::UnknownFile);
+    EXPECT_EQ(mApp->chooseRuxaMaskFile(VMSK_MASK, String(camera("det.dat").c_str()), fault),
+              RV_NOT_FOUND);
+    EXPECT_EQ(fault, RuxaMaskChoiceFault::UnknownFile);
+    EXPECT_EQ(mCam.settingFile("od"), odBefore);
+    EXPECT_EQ(mCam.settingFile("fd"), fdBefore);
+    // The detect area may go once the mask is back.
+    EXPECT_EQ(mApp->chooseRuxaMaskFile(VMSK_MASK, String("det.dat"), fault), RV_OK);
+    EXPECT_EQ(mApp->chooseRuxaMaskFile(VMSK_DETECT, String("none"), fault), RV_OK);
+    EXPECT_EQ(mCam.pref(6, "detDataFile"), camera("ODMASK_NONE.dummydat"));
+}
+
 // Texts the option parser never lets through, handed straight to the -Q and -U operations.
 TEST_F(MaskFilesTest, MaskChoiceTextIsCheckedBeforeAnyLookup) {
     tolvek::RuxaAppMain front;

@@ -13,11 +13,6 @@ namespace tolvek {
 namespace {
 
 constexpr const char DEFAULT_RUXA_MASK_PATH[] = "/usr/local/tolvek/app/conf/data/ruxa/";
-constexpr const char CLEARFILE[] = "none";
-constexpr const char ODMASK_DUMMYFILE[] = "ODMASK_NONE.dummydat";
-constexpr const char VMF_DUMMYFILE[] = "VMF_NONE.dummydat";
-constexpr const char DED_DUMMYFILE[] = "DEADBAND_NONE.dummydat";
-constexpr const char WND_DUMMYFILE[] = "WIND_NONE.dummydat";
 constexpr const char EMPTYFOLDER[] = "\n";
 
 constexpr const char kOutOfRange[] =
@@ -28,7 +23,6 @@ constexpr const char kBadFormat[] =
 }  // namespace
 
 retval_t RuxaAppMain::setRuxaMaskFile(char* param, String& retInfo) {
-    retval_t r = RV_UNKNOWN;
     const char* comma = param != nullptr ? strchr(param, ',') : nullptr;
     if (comma == nullptr || comma == param) {
         retInfo.append(kBadFormat);
@@ -38,7 +32,6 @@ retval_t RuxaAppMain::setRuxaMaskFile(char* param, String& retInfo) {
     const int32_t commaAt = static_cast<int32_t>(comma - param);
     const String typeText = input.substring(0, commaAt - 1);
     const String name(comma + 1);
-    String fullPath(DEFAULT_RUXA_MASK_PATH);
 
     if (!NumberUtils::isNumber(typeText)) {
         retInfo.append(" error, invalid input, please refer to help information!");
@@ -55,66 +48,30 @@ retval_t RuxaAppMain::setRuxaMaskFile(char* param, String& retInfo) {
         return RV_INVALID_VALUE;
     }
 
-    StringArray list;
-    r = mRuxa.getRuxaMaskFileList(type, list);
-    if (r != RV_OK) {
-        retInfo.append(" error, get ruxa mask file list fail.");
-        return r;
-    }
-    const bool clear = name == CLEARFILE;
-    if (!clear && list.find(name.c_str()) < 0) {
-        retInfo.append(" error, invalid filename.");
-        return RV_NOT_FOUND;
-    }
-
-    switch (type) {
-        case VMSK_MASK:
-        case VMSK_DETECT:
-            if (clear) {
-                // OD needs at least one of its two areas: never both placeholders.
-                const RuxaMaskType other = type == VMSK_MASK ? VMSK_DETECT : VMSK_MASK;
-                String current;
-                r = mRuxa.getCurRuxaMaskFile(other, current);
-                if (r != RV_OK) {
-                    retInfo.append(" error, get current ruxa mask file fail.");
-                    return r;
-                }
-                if (current == ODMASK_DUMMYFILE) {
-                    retInfo.append(
-                        " error, OD mask file and OD detect file cannot be set 'none' at a same "
-                        "time!");
-                    return RV_INVALID_INDEX;
-                }
-                fullPath.append(ODMASK_DUMMYFILE);
-            } else {
-                fullPath.append(name);
-            }
-            r = mRuxa.setRuxaMaskFile(type, fullPath);
+    RuxaMaskChoiceFault fault = RuxaMaskChoiceFault::None;
+    const retval_t r = mRuxa.chooseRuxaMaskFile(type, name, fault);
+    switch (fault) {
+        case RuxaMaskChoiceFault::None:
             break;
-        case MADA:
-            if (clear) {
-                r = mRuxa.clearODFDCommonMask();
-                if (r != RV_OK) {
-                    retInfo.append(" error, clear OD/FD Common Mask fail.");
-                }
-                return r;
-            }
-            fullPath.append(name);
-            r = mRuxa.setODFDCommonMask(fullPath);
+        case RuxaMaskChoiceFault::NoList:
+            retInfo.append(" error, get ruxa mask file list fail.");
             break;
-        default:  // VVMF, VDED, VWND
-            if (clear) {
-                fullPath.append(type == VVMF   ? VMF_DUMMYFILE
-                                : type == VDED ? DED_DUMMYFILE
-                                               : WND_DUMMYFILE);
-            } else {
-                fullPath.append(name);
-            }
-            r = mRuxa.setRuxaMaskFile(type, fullPath);
+        case RuxaMaskChoiceFault::UnknownFile:
+            retInfo.append(" error, invalid filename.");
             break;
-    }
-    if (r != RV_OK) {
-        retInfo.append(" error, set ruxa mask fail.");
+        case RuxaMaskChoiceFault::NoCurrent:
+            retInfo.append(" error, get current ruxa mask file fail.");
+            break;
+        case RuxaMaskChoiceFault::BothOdAreasNone:
+            retInfo.append(
+                " error, OD mask file and OD detect file cannot be set 'none' at a same time!");
+            break;
+        case RuxaMaskChoiceFault::CommonClear:
+            retInfo.append(" error, clear OD/FD Common Mask fail.");
+            break;
+        case RuxaMaskChoiceFault::Apply:
+            retInfo.append(" error, set ruxa mask fail.");
+            break;
     }
     return r;
 }

@@ -20,6 +20,20 @@
 
 namespace tolvek {
 
+// Which step of a mask choice refused or failed.
+enum class RuxaMaskChoiceFault {
+    None,
+    NoList,           // the kind's files could not be listed
+    UnknownFile,      // the name is not a file of the kind
+    NoCurrent,        // OD's other area could not be read
+    BothOdAreasNone,  // OD's mask and detect area would both be "none"
+    CommonClear,      // the common mask could not be cleared
+    Apply,            // the choice could not be recorded or applied
+};
+
+// The placeholder file that stands for "none" of a kind; nullptr for the common mask.
+const char* ruxaMaskPlaceholder(RuxaMaskType type);
+
 class RuxaApp {
   public:
     RuxaApp();
@@ -94,6 +108,11 @@ class RuxaApp {
     retval_t setODFDCommonMask(const String& filePath);
     retval_t setODFDCommonMaskVal(uint32_t maskValue, String& retInfo);
     retval_t clearODFDCommonMask();
+    // A front end's mask choice: a file of the mask folder listed for the kind, or RUXA_MASK_NONE.
+    // check only checks it (the file is listed; OD's mask and detect area are not both "none");
+    // choose checks and makes it. fault tells the front end which step refused or failed.
+    retval_t checkRuxaMaskChoice(RuxaMaskType type, const String& name, RuxaMaskChoiceFault& fault);
+    retval_t chooseRuxaMaskFile(RuxaMaskType type, const String& name, RuxaMaskChoiceFault& fault);
 
     // Detection limits of the current camera.
     retval_t getMinimalAvailableInterval(uint32_t& value);

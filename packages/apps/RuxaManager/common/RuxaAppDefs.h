@@ -125,6 +125,8 @@ constexpr const char RUXA_MASK_FOLDER[] = "/usr/local/tolvek/app/conf/data/ruxa/
 constexpr const char RUXA_MASK_EXT_NAME[] = ".dat";
 constexpr const char RUXA_MASKFILE_KEY[] = "persistent.ruxa.maskDataFile";
 constexpr const char RUXA_MASKVAL_KEY[] = "persistent.ruxa.maskVal";
+// The name that chooses no file of a kind.
+constexpr const char RUXA_MASK_NONE[] = "none";
 
 // Boot.
 constexpr const char DEFAULT_RUXA_FW_FILE[] = "/mnt/ubifs_fw/ruxafw/ruxafw.bin";

@@ -1,0 +1,90 @@
+// The choice of a mask file for a kind, by name or "none", shared by the front ends: "none" stands
+// for the kind's placeholder file (for the common mask: no mask), and OD keeps at least one of
+// its mask and detect area.
+#include "RuxaApp.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr const char ODMASK_DUMMYFILE[] = "ODMASK_NONE.dummydat";
+constexpr const char VMF_DUMMYFILE[] = "VMF_NONE.dummydat";
+constexpr const char DED_DUMMYFILE[] = "DEADBAND_NONE.dummydat";
+constexpr const char WND_DUMMYFILE[] = "WIND_NONE.dummydat";
+
+}  // namespace
+
+const char* ruxaMaskPlaceholder(RuxaMaskType type) {
+    switch (type) {
+        case VMSK_MASK:
+        case VMSK_DETECT:
+            return ODMASK_DUMMYFILE;
+        case VVMF:
+            return VMF_DUMMYFILE;
+        case VDED:
+            return DED_DUMMYFILE;
+        case VWND:
+            return WND_DUMMYFILE;
+        default:
+            return nullptr;  // the common mask is cleared, not replaced by a placeholder
+    }
+}
+
+retval_t RuxaApp::checkRuxaMaskChoice(RuxaMaskType type, const String& name,
+                                      RuxaMaskChoiceFault& fault) {
+    fault = RuxaMaskChoiceFault::None;
+    StringArray list;
+    retval_t r = getRuxaMaskFileList(type, list);
+    if (r != RV_OK) {
+        fault = RuxaMaskChoiceFault::NoList;
+        return r;
+    }
+    const bool clear = name == RUXA_MASK_NONE;
+    if (!clear && list.find(name.c_str()) < 0) {
+        fault = RuxaMaskChoiceFault::UnknownFile;
+        return RV_NOT_FOUND;
+    }
+    if (clear && (type == VMSK_MASK || type == VMSK_DETECT)) {
+        // OD needs at least one of its two areas: never both placeholders.
+        const RuxaMaskType other = type == VMSK_MASK ? VMSK_DETECT : VMSK_MASK;
+        String current;
+        r = getCurRuxaMaskFile(other, current);
+        if (r != RV_OK) {
+            fault = RuxaMaskChoiceFault::NoCurrent;
+            return r;
+        }
+        if (current == ODMASK_DUMMYFILE) {
+            fault = RuxaMaskChoiceFault::BothOdAreasNone;
+            return RV_INVALID_INDEX;
+        }
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
+                                     RuxaMaskChoiceFault& fault) {
+    retval_t r = checkRuxaMaskChoice(type, name, fault);
+    if (r != RV_OK) {
+        return r;
+    }
+    const bool clear = name == RUXA_MASK_NONE;
+    String fullPath(RUXA_MASK_FOLDER);
+    if (type == MADA) {
+        if (clear) {
+            r = clearODFDCommonMask();
+            fault = r != RV_OK ? RuxaMaskChoiceFault::CommonClear : RuxaMaskChoiceFault::None;
+            return r;
+        }
+        fullPath.append(name);
+        r = setODFDCommonMask(fullPath);
+    } else {
+        fullPath.append(clear ? String(ruxaMaskPlaceholder(type)) : name);
+        r = setRuxaMaskFile(type, fullPath);
+    }
+    if (r != RV_OK) {
+        fault = RuxaMaskChoiceFault::Apply;
+    }
+    return r;
+}
+
+}  // namespace tolvek
