@@ -251,6 +251,24 @@ TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     }
 }
 
+// The engine may hold a value that its file lacks (a run cut short by a power cut, a ruxactl
+// setter whose save failed): setting that value saves it, it is not "no change".
+TEST(RuxacfgSet, AValueTheFileLacksIsSavedEvenWhenTheEngineHasIt) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    cam.sim({"pref", "set", "6", "interval", "7"});
+    ASSERT_EQ(cam.show("od.interval"), "4");
+    RunResult r = cfg({"set", "od.interval=4", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 7 -> 4\n");
+    EXPECT_EQ(cam.pref(6, "interval"), "7");
+    r = cfg({"set", "od.interval=4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.pref(6, "interval"), "4");
+    EXPECT_EQ(cam.show("od.interval"), "4");
+    EXPECT_EQ(cfg({"set", "od.interval=4", "--dry-run"}).out, "");
+}
+
 TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
     std::string exported;
     {

@@ -18,6 +18,10 @@ struct RuxacfgRecord {
     bool running = false;
     RuxaState live{};   // the engine's record (running only)
     RuxaState shown{};  // the live record with the file-only fields from the file, or the saved one
+    // The setting file's record of a running function, when it could be read: a value the
+    // engine has already may still be missing from the file (a run cut short, a failed save).
+    bool savedKnown = false;
+    RuxaState saved{};
 };
 
 // The records of the four functions, read once per run, by RuxaFunction.
@@ -26,6 +30,8 @@ class RuxacfgRecords {
     explicit RuxacfgRecords(RuxaApp& app) : mApp(app) {}
     // Reads a function's record unless it is read already; the error line on failure.
     bool load(RuxaFunction func, std::string& error);
+    // Reads the setting file of a loaded, running function as well (a change compares with it).
+    void loadSaved(RuxaFunction func);
     const RuxacfgRecord& operator[](RuxaFunction func) const { return mRecords[func]; }
 
   private:

@@ -68,6 +68,7 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             errors.push_back(error);
             continue;
         }
+        mRecords.loadSaved(setting->func);
         parsed.push_back({setting, value, &pair});
     }
     // Every value goes into the next record first, so that fields that bound each other (the
@@ -119,8 +120,11 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
                          " is not running; this setting exists only while it runs");
         return;
     }
-    // A value the function already has is no change: it needs no particular state.
-    if (setting.get(record.shown) == change.value) {
+    // A value the function already has, live and in its file, is no change: it needs no
+    // particular state. One the engine has but the file lacks is saved again.
+    if (setting.get(record.shown) == change.value &&
+        (!record.savedKnown || setting.reach == RuxaReach::Running ||
+         setting.get(record.saved) == change.value)) {
         return;
     }
     switch (setting.reach) {
@@ -149,9 +153,14 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
 void RuxacfgChange::describe(std::string& out) const {
     for (const Change& change : mChanges) {
         const RuxaSetting& setting = *change.setting;
+        const RuxacfgRecord& record = mRecords[setting.func];
+        // When only the file lags behind, its value is the one that changes.
+        int64_t old = setting.get(record.shown);
+        if (old == change.value && record.savedKnown) {
+            old = setting.get(record.saved);
+        }
         out += ruxacfgKey(setting) + ": ";
-        out += ruxacfgNumber(setting.get(mRecords[setting.func].shown)) + " -> " +
-               ruxacfgNumber(change.value) + "\n";
+        out += ruxacfgNumber(old) + " -> " + ruxacfgNumber(change.value) + "\n";
     }
 }
 

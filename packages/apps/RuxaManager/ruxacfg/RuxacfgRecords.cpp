@@ -38,4 +38,11 @@ bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
     return true;
 }
 
+void RuxacfgRecords::loadSaved(RuxaFunction func) {
+    RuxacfgRecord& record = mRecords[func];
+    if (record.running && !record.savedKnown) {
+        record.savedKnown = mApp.getSavedRuxaState(func, record.saved) == RV_OK;
+    }
+}
+
 }  // namespace tolvek
