@@ -111,8 +111,19 @@ std::vector<Scenario> powerCutPaths() {
                      {"sysparamctl", "copy", kParamFile, kOtherFile},
                      {{"sysparamctl", "show", "cam", kOtherFile}},
                      true});
-    // Further front ends that write setting files (ruxacfg set and import) join this list as
-    // they land, each from a camera made ready for it.
+    // ruxacfg writes several setting files in one run: each is replaced whole, and a cut
+    // between two of them leaves some functions changed, which the next run completes.
+    const Command startTa = {"ruxa-sim", "viewer", "start", "TA"};
+    paths.push_back({"ruxacfg_set",
+                     {kBoot, {"ruxa-sim", "viewer", "start", "OD"}, startTa},
+                     {"ruxacfg", "set", "od.interval=6", "ta.gcRegionSens=70"},
+                     {{"ruxacfg", "show"}, kShow, dump("6"), dump("7")},
+                     true});
+    paths.push_back({"ruxacfg_import",
+                     {kBoot, {"ruxa-sim", "viewer", "start", "OD"}},
+                     {"ruxacfg", "import", RUXA_RELIABILITY_DATA_DIR "/ruxacfg-import.cfg"},
+                     {{"ruxacfg", "show"}, kShow, dump("6"), dump("7"), dump("8")},
+                     true});
     return paths;
 }
 
