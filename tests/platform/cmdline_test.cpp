@@ -36,7 +36,7 @@ constexpr Row kRows[] = {
     {"O", nullptr, nullptr, nullptr}, {"t:", nullptr, "n", "1-3,5-7"},
     {"i:", nullptr, "n", "2-8"},      {"C:", nullptr, "n", "40-1280"},
     {"T:", nullptr, "n", "0-64"},     {"Q:", nullptr, "s", kMask},
-    {"U:", nullptr, "s", kName},
+    {"U:", nullptr, "s", kName},      {"N:", nullptr, "n", nullptr},
 };
 constexpr int kCount = sizeof kRows / sizeof kRows[0];
 
@@ -120,6 +120,10 @@ TEST_F(CmdlineTest, AcceptedLinesStoreValuesInCommandLineOrder) {
     EXPECT_EQ(textOf('U'), argv[4]);  // the holder points at the argument itself
     EXPECT_EQ(parse({"-Q", "0,mask_1.dat"}), "Q");
     EXPECT_EQ(parse({"-t", "1", "--"}), "t");
+    EXPECT_EQ(parse({"-N", "-2147483648"}), "N");
+    EXPECT_EQ(numberOf('N'), INT32_MIN);
+    EXPECT_EQ(parse({"-N", "2147483647"}), "N");
+    EXPECT_EQ(numberOf('N'), INT32_MAX);
 }
 
 TEST_F(CmdlineTest, AnOptionIsListedRightAfterTheOneItNeeds) {
@@ -155,6 +159,8 @@ TEST_F(CmdlineTest, RefusalsSayWhyOnOneLine) {
         {{"-M", "4294967296"}, "-M 4294967296 is outside its range 0-255"},
         {{"-i", "2147483648"}, "-i 2147483648 is outside its range 2-8"},
         {{"-i", "-99999999999999999999"}, "-i -99999999999999999999 is outside its range 2-8"},
+        // Without a range, only the 32 bits of the value holder bound it: never truncated.
+        {{"-N", "2147483648"}, "-N 2147483648 is outside its range -2147483648-2147483647"},
         {{"-brelative.bin"},
          std::string("-b relative.bin is not of the form expected: ") + kPathWords},
         {{"-Q", "1,a/b.dat"},
