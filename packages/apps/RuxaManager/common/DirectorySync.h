@@ -7,6 +7,8 @@ namespace tolvek {
 
 // localDir: a directory on this machine (a LocalPath). False when it cannot be opened or flushed.
 bool syncDirectory(const char* localDir);
+// The same for the directory that holds localPath (a file's LocalPath).
+bool syncDirectoryOf(const char* localPath);
 
 }  // namespace tolvek
 

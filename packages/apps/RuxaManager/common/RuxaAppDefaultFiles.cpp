@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "DirectorySync.h"
 #include "RuxaApp.h"
 #include "RuxaResources.h"
 
@@ -88,27 +89,6 @@ bool writeAll(int fd, const char* data, size_t len) {
     return true;
 }
 
-// Makes a finished rename survive a power cut: the directory entry itself is flushed.
-void syncDirectoryOf(const char* localPath) {
-    const char* slash = strrchr(localPath, '/');
-    char dir[PATH_MAX];
-    if (slash == nullptr) {
-        strcpy(dir, ".");
-    } else {
-        size_t len = static_cast<size_t>(slash - localPath) + 1;
-        if (len >= sizeof dir) {
-            return;
-        }
-        memcpy(dir, localPath, len);
-        dir[len] = '\0';
-    }
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // Opens a setting template for reading only when it is a regular file: a FIFO or a device
 // planted at its name must not block the boot or feed it endless data.
 FILE* openTemplate(const char* localPath) {
@@ -161,6 +141,7 @@ retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const
         return RV_UNKNOWN;
     }
     temp.renamed();
+    // Best effort: the rename has happened and the caller is told it did.
     syncDirectoryOf(localTarget.c_str());
     return RV_OK;
 }
