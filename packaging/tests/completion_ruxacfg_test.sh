@@ -18,11 +18,12 @@ source "$(dirname "$0")/completion_check.sh"
 
 check 'ruxacfg ' 'show get set export import --help'
 check 'ruxacfg s' 'show set'
-check 'ruxacfg show ' 'od ta fd dis --json'
+check 'ruxacfg show ' 'od ta fd dis common --json'
 check 'ruxacfg show od -' '--json'
 check 'ruxacfg export d' 'dis'
 check 'ruxacfg get od.r' 'od.res od.running'
 check 'ruxacfg set fd.m' 'fd.minSize= fd.maxSize='
+check 'ruxacfg get c' 'common.maskVal'
 check 'ruxacfg set fd.minSize=1' ''
 check 'ruxacfg set od.interval=6 --d' '--dry-run'
 check 'ruxacfg import -' '--dry-run -'

@@ -29,13 +29,14 @@ void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
     }
 }
 
-// Everything a change may touch: the engine and the four setting files, byte for byte.
+// Everything a change may touch: the engine, the four setting files byte for byte and the
+// recorded common mask value.
 std::string everything(SimCamera& cam) {
     std::string all = cam.sim({"show"}).out;
     for (const char* func : {"od", "ta", "fd", "dis"}) {
         all += std::string("--- ") + func + "\n" + cam.settingFile(func);
     }
-    return all;
+    return all + "--- maskVal " + cam.pref(10, "persistent.ruxa.maskVal") + "\n";
 }
 
 // "KEY=VALUE" lines as pairs.
@@ -87,12 +88,15 @@ TEST(RuxacfgShow, JsonAgreesWithLinesEngineAndRuxactl) {
         ++settings;
         EXPECT_EQ(flat.values[func + ".settings." + field + ".value"], value) << key;
         // A running function's values are the engine's; the scaling mode is the viewer's
-        // while it streams, so the file's value is the one shown.
-        if (func != "dis" && key != "od.scalingMode") {
+        // while it streams, so the file's value is the one shown. Mask choices and the common
+        // mask value are recorded choices, not fields of the engine's records.
+        const bool choice = func == "common" ||
+                            (field.size() > 4 && field.compare(field.size() - 4, 4, "File") == 0);
+        if (func != "dis" && key != "od.scalingMode" && !choice) {
             EXPECT_EQ(cam.show(key), value) << key;
         }
     }
-    EXPECT_EQ(settings, 28u);
+    EXPECT_EQ(settings, 34u);
     EXPECT_EQ(flat.values["dis.running"], "false");
 
     const std::string od = cam.ruxactl({"-O"}).out;
@@ -269,6 +273,73 @@ TEST(RuxacfgSet, AValueTheFileLacksIsSavedEvenWhenTheEngineHasIt) {
     EXPECT_EQ(cfg({"set", "od.interval=4", "--dry-run"}).out, "");
 }
 
+// Mask choices and the common mask value: checked whole (OD keeps a mask or a detect area,
+// judged on the new values of both), then one live apply and one save per function.
+TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const std::string before = everything(cam);
+    // A fresh camera: OD mask none, detect area the sample.
+    RunResult r = cfg({"set", "od.detFile=none", "od.vmfFile=nope.dat",
+                       "fd.windFile=vmsk_sample.dat", "common.maskVal=256", "od.interval=6"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.detFile=none: OD needs a mask or a detect area, and od.maskFile is "
+              "none too\n"
+              "ruxacfg: od.vmfFile=nope.dat: not a mask file of this kind, allowed none, "
+              "vvmf_sample.dat\n"
+              "ruxacfg: fd.windFile=vmsk_sample.dat: not a mask file of this kind, allowed none, "
+              "vwnd_sample.dat\n"
+              "ruxacfg: common.maskVal=256: out of range, allowed 0 to 255\n");
+    EXPECT_EQ(everything(cam), before);
+
+    // Swapping the two areas is allowed: the rule holds for the new pair.
+    r = cfg({"set", "od.detFile=none", "od.maskFile=vmsk_sample.dat", "od.vmfFile=vvmf_sample.dat",
+             "fd.windFile=vwnd_sample.dat", "common.maskVal=7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.show("od.maskSize"), "64");
+    EXPECT_EQ(cam.show("od.detSize"), "0");
+    EXPECT_EQ(cam.show("od.vmfSize"), "64");
+    EXPECT_EQ(cam.pref(6, "detDataFile"),
+              "/usr/local/tolvek/app/conf/data/ruxa/ODMASK_NONE.dummydat");
+    EXPECT_EQ(cam.pref(8, "windFile"), "/usr/local/tolvek/app/conf/data/ruxa/vwnd_sample.dat");
+    EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "7");
+    EXPECT_EQ(cfg({"get", "od.maskFile", "od.detFile", "fd.windFile", "common.maskVal"}).out,
+              "vmsk_sample.dat\nnone\nvwnd_sample.dat\n7\n");
+    // ruxactl marks the same choice, and its next common mask takes the value.
+    EXPECT_NE(cam.ruxactl({"-q", "1"}).out.find("vmsk_sample.dat *"), std::string::npos);
+    ASSERT_EQ(cam.ruxactl({"-Q", "0,mada_sample.dat"}).status, 0);
+    EXPECT_EQ(cam.show("commonMask.value"), "7");
+
+    // While the OD mask is none, the detect area is offered without "none".
+    ASSERT_EQ(cfg({"set", "od.maskFile=none", "od.detFile=vmsk_sample.dat"}).status, 0);
+    ruxatest::JsonFlat flat;
+    ASSERT_TRUE(flat.parse(cfg({"show", "--json", "od", "common"}).out));
+    EXPECT_EQ(flat.values["od.settings.detFile.values[0]"], "vmsk_sample.dat");
+    EXPECT_EQ(flat.values.count("od.settings.detFile.values[1]"), 0u);
+    EXPECT_EQ(flat.values["od.settings.maskFile.values[0]"], "none");
+    EXPECT_EQ(flat.values["common.settings.maskVal.max"], "255");
+    EXPECT_EQ(flat.values.count("ta.running"), 0u);
+}
+
+// A failure after OD took its new mask data gives OD its previous data back, live and in its
+// file; so does a refused write of the common mask value, which comes last.
+TEST(RuxacfgMasks, AFailureUndoesTheMaskDataToo) {
+    const char* calls[] = {"Ruxa_SetState:FD", "Preference_SetInt:10"};
+    for (const char* call : calls) {
+        SimCamera cam;
+        bootAndStart(cam, {"OD", "FD"});
+        const std::string before = everything(cam);
+        cam.sim({"fail", call, "0xF80000F3"});
+        RunResult r = cfg({"set", "od.maskFile=vmsk_sample.dat", "od.detFile=none",
+                           "fd.windFile=vwnd_sample.dat", "common.maskVal=7"});
+        cam.sim({"fail", "clear"});
+        EXPECT_EQ(r.status, 1) << call;
+        EXPECT_NE(r.err.find("; every change was undone\n"), std::string::npos) << r.err;
+        EXPECT_EQ(everything(cam), before) << call;
+    }
+}
+
 TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
     std::string exported;
     {
@@ -276,7 +347,9 @@ TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
         bootAndStart(cam, {"FD"});
         ASSERT_EQ(cfg({"set", "od.interval=2", "od.res=1", "od.output=5", "od.scalingMode=1",
                        "ta.alarmMethod=1", "ta.deFocusAlarmTime=7", "ta.dfAreaRate=0", "fd.angle=2",
-                       "fd.minSize=120", "fd.maxSize=960", "fd.threshRatio=64"})
+                       "fd.minSize=120", "fd.maxSize=960", "fd.threshRatio=64",
+                       "od.maskFile=vmsk_sample.dat", "od.detFile=none",
+                       "fd.deadBandFile=vded_sample.dat", "common.maskVal=9"})
                       .status,
                   0);
         RunResult r = cfg({"export"});
@@ -296,6 +369,8 @@ TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(cfg({"export"}).out, exported);
     EXPECT_EQ(fresh.show("fd.angle"), "2");
+    EXPECT_EQ(fresh.show("fd.deadBandSize"), "64");
+    EXPECT_EQ(fresh.pref(10, "persistent.ruxa.maskVal"), "9");
 }
 
 TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
@@ -359,7 +434,7 @@ TEST(RuxacfgUsage, ErrorsAndExitStatuses) {
     const Case cases[] = {
         {{}, 2, "ruxacfg: no command given"},
         {{"frob"}, 2, "ruxacfg: unknown command 'frob'"},
-        {{"show", "xx"}, 2, "ruxacfg: unknown function 'xx' (od, ta, fd or dis)"},
+        {{"show", "xx"}, 2, "ruxacfg: unknown function 'xx' (od, ta, fd, dis or common)"},
         {{"show", "--yaml"}, 2, "ruxacfg: unknown option '--yaml'"},
         {{"get"}, 2, "ruxacfg: get needs at least one KEY"},
         {{"set"}, 2, "ruxacfg: set needs at least one KEY=VALUE"},

@@ -113,6 +113,20 @@ class RuxaApp {
     // choose checks and makes it. fault tells the front end which step refused or failed.
     retval_t checkRuxaMaskChoice(RuxaMaskType type, const String& name, RuxaMaskChoiceFault& fault);
     retval_t chooseRuxaMaskFile(RuxaMaskType type, const String& name, RuxaMaskChoiceFault& fault);
+    // The chosen file of a kind as a front end names it: the file name, or RUXA_MASK_NONE for
+    // the kind's placeholder, for no file chosen and for a cleared common mask.
+    retval_t getRuxaMaskChoice(RuxaMaskType type, String& name);
+    // Records the choice of a kind kept in OD's or FD's setting file (RUXA_MASK_NONE: its
+    // placeholder) without committing it: the function's next saveRuxaState writes it together
+    // with the record, in one commit. The name is not checked here.
+    retval_t stageRuxaMaskChoice(RuxaMaskType type, const String& name);
+    // Puts the data of the named file of an OD or FD kind (RUXA_MASK_NONE: its placeholder)
+    // into a live record, read into the kind's area of `buffers`, which must outlive the apply.
+    retval_t attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, const String& name,
+                                  MaskDataBuffers& buffers);
+    // The recorded common mask value as the next setODFDCommonMask takes it: the default when
+    // none is recorded or the recorded one is out of range.
+    retval_t getODFDCommonMaskVal(uint32_t& maskValue);
 
     // Detection limits of the current camera.
     retval_t getMinimalAvailableInterval(uint32_t& value);

@@ -87,4 +87,18 @@ retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
     return r;
 }
 
+retval_t RuxaApp::getRuxaMaskChoice(RuxaMaskType type, String& name) {
+    String file;
+    const retval_t r = getCurRuxaMaskFile(type, file);
+    // No file recorded for a kind (a missing key, or an empty value as a cleared common mask
+    // leaves) gives the engine no mask of it, as the placeholder does.
+    const bool unset = r == RV_NOT_FOUND || r == RV_INVALID_VALUE;
+    if (r != RV_OK && !unset) {
+        return r;
+    }
+    const char* placeholder = ruxaMaskPlaceholder(type);
+    name = unset || (placeholder != nullptr && file == placeholder) ? String(RUXA_MASK_NONE) : file;
+    return RV_OK;
+}
+
 }  // namespace tolvek

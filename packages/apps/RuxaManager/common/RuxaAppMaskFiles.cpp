@@ -273,6 +273,41 @@ retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffer
     return RV_OK;
 }
 
+retval_t RuxaApp::stageRuxaMaskChoice(RuxaMaskType type, const String& name) {
+    Preference* const pref = type >= VMSK_MASK && type <= VVMF ? mPrefOD
+                             : type == VDED || type == VWND    ? mPrefFD
+                                                               : nullptr;
+    if (chosenFileKey(type) == nullptr || pref == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    String fullPath(RUXA_MASK_FOLDER);
+    fullPath.append(name == RUXA_MASK_NONE ? String(ruxaMaskPlaceholder(type)) : name);
+    CStringHolder path(fullPath.createCString());
+    if (path.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    return Preference_SetString(pref, chosenFileKey(type), path.get());
+}
+
+retval_t RuxaApp::attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, const String& name,
+                                       MaskDataBuffers& buffers) {
+    if (chosenFileKey(type) == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    // Each kind has its own area, in the order attachChosenMaskData uses: OD mask, detect area,
+    // VMF; FD dead band, wind.
+    const size_t slot =
+        type <= VVMF ? static_cast<size_t>(type - VMSK_MASK) : static_cast<size_t>(type - VDED);
+    String fullPath(RUXA_MASK_FOLDER);
+    fullPath.append(name == RUXA_MASK_NONE ? String(ruxaMaskPlaceholder(type)) : name);
+    uint32_t areaSize = 0;
+    if (loadMaskArea(type, fullPath.c_str(), buffers.area[slot], &areaSize) != RV_OK) {
+        return RV_INVALID_VALUE;
+    }
+    putMaskData(state, type, buffers.area[slot] + kMaskHeaderLen, areaSize);
+    return RV_OK;
+}
+
 retval_t RuxaApp::clearRuxaMaskFile(RuxaMaskType type) {
     if (type != VDED || mPrefFD == nullptr) {
         return RV_UNKNOWN;
@@ -339,6 +374,22 @@ retval_t RuxaApp::setODFDCommonMask(const String& filePath) {
         return RV_OUT_OF_MEMORY;
     }
     return Preference_SetString(mPref, RUXA_MASKFILE_KEY, path.get());
+}
+
+retval_t RuxaApp::getODFDCommonMaskVal(uint32_t& maskValue) {
+    if (mPref == nullptr) {
+        return RV_UNKNOWN;
+    }
+    int32_t stored = 0;
+    const retval_t ret = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored);
+    if (ret != RV_OK && ret != RV_NOT_FOUND) {
+        return ret;
+    }
+    // What setODFDCommonMask would take: the default stands in for a missing or bad value.
+    maskValue = ret == RV_OK && static_cast<uint32_t>(stored) <= 255
+                    ? static_cast<uint32_t>(stored)
+                    : static_cast<uint32_t>(DEF_ODFD_MASKVAL);
+    return RV_OK;
 }
 
 retval_t RuxaApp::setODFDCommonMaskVal(uint32_t maskValue, String& retInfo) {

@@ -33,13 +33,16 @@ class Ruxacfg {
   private:
     enum class View { Lines, Json, Export };
 
-    int show(const std::vector<RuxaFunction>& funcs, View view, std::string& out,
+    // `common`: the common mask value too.
+    int show(const std::vector<RuxaFunction>& funcs, bool common, View view, std::string& out,
              std::vector<std::string>& errors);
+    bool loadShown(const std::vector<RuxaFunction>& funcs, bool common,
+                   std::vector<std::string>& errors);
     int get(const std::vector<std::string>& keys, std::string& out,
             std::vector<std::string>& errors);
     int change(const std::vector<RuxacfgPair>& pairs, bool dryRun, std::string& out,
                std::vector<std::string>& errors);
-    bool appendJson(const std::vector<RuxaFunction>& funcs, std::string& out,
+    bool appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                     std::vector<std::string>& errors);
 
     RuxaApp mApp;

@@ -1,6 +1,6 @@
 // Applying a checked change: one live apply and one save per function, in the order od, ta, fd,
-// dis; on a failure every function already changed gets its previous record back, live and in
-// its file (the file's own bytes, so it is exactly as it was).
+// dis, then the common mask value; on a failure every function already changed gets its previous
+// record back, live and in its file (the file's own bytes, so it is exactly as it was).
 #include <stdio.h>
 
 #include "CameraPath.h"
@@ -25,21 +25,54 @@ std::string code(retval_t ret) {
 
 bool RuxacfgChange::apply(std::string& error) {
     std::vector<Undo> undo;
+    bool ok = true;
     for (RuxaFunction func : kRuxacfgFunctions) {
         bool touched = false;
         for (const Change& change : mChanges) {
-            touched = touched || change.setting->func == func;
+            touched = touched || (!change.key.maskVal && functionOf(change) == func);
         }
-        if (!touched || applyFunction(func, undo, error)) {
+        if (touched && !applyFunction(func, undo, error)) {
+            ok = false;
+            break;
+        }
+    }
+    // The common mask value goes last: the platform configuration keeps a write at once, and
+    // a refused write leaves it as it was, so nothing after it can need its undo.
+    for (const Change& change : mChanges) {
+        if (ok && change.key.maskVal) {
+            String info;
+            const retval_t ret =
+                mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.value), info);
+            if (ret != RV_OK) {
+                error = std::string("ruxacfg: cannot record ") + kRuxacfgMaskValKey +
+                        " in the platform configuration (" + code(ret) + ")";
+                ok = false;
+            }
+        }
+    }
+    if (ok) {
+        return true;
+    }
+    std::string rollbackError;
+    if (rollback(undo, rollbackError)) {
+        error += undo.empty() ? "; nothing was changed" : "; every change was undone";
+    } else {
+        error += "\n" + rollbackError;
+    }
+    return false;
+}
+
+bool RuxacfgChange::attachMasks(RuxaFunction func, bool previous, RuxaState& live,
+                                MaskDataBuffers& buffers) {
+    for (const Change& change : mChanges) {
+        const RuxacfgMaskKey* mask = change.key.mask;
+        if (mask == nullptr || mask->func != func) {
             continue;
         }
-        std::string rollbackError;
-        if (rollback(undo, rollbackError)) {
-            error += undo.empty() ? "; nothing was changed" : "; every change was undone";
-        } else {
-            error += "\n" + rollbackError;
+        const String name(previous ? mRecords.mask(*mask).c_str() : change.name.c_str());
+        if (mApp.attachRuxaMaskChoice(live, mask->type, name, buffers) != RV_OK) {
+            return false;
         }
-        return false;
     }
     return true;
 }
@@ -57,17 +90,25 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
         return false;
     }
 
-    // The engine gets its own record with the changes it takes live; what it takes only at
-    // start goes to the file alone.
+    // The engine gets its own record with the changes it takes live, and the data of newly
+    // chosen mask files; what it takes only at start goes to the file alone.
     RuxaState live = record.live;
     bool liveChange = false;
+    bool maskChange = false;
     for (const Change& change : mChanges) {
-        if (change.setting->func == func && change.setting->reach != RuxaReach::FileOnly) {
-            change.setting->set(live, change.value);
+        const RuxaSetting* setting = change.key.setting;
+        if (setting != nullptr && setting->func == func && setting->reach != RuxaReach::FileOnly) {
+            setting->set(live, change.value);
             liveChange = true;
         }
+        maskChange = maskChange || (change.key.mask != nullptr && change.key.mask->func == func);
     }
-    if (record.running && liveChange) {
+    MaskDataBuffers buffers;
+    if (record.running && maskChange && !attachMasks(func, false, live, buffers)) {
+        error = std::string("ruxacfg: cannot read the newly chosen ") + name + " mask files";
+        return false;
+    }
+    if (record.running && (liveChange || maskChange)) {
         const retval_t ret = mApp.setRuxaState(live);
         if (ret != RV_OK) {
             error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
@@ -78,6 +119,18 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
     }
     // Kept before the save: a failed save may still have replaced the file.
     undo.push_back(entry);
+    // The mask choices are written with the record, in the same commit.
+    for (const Change& change : mChanges) {
+        const RuxacfgMaskKey* mask = change.key.mask;
+        if (mask == nullptr || mask->func != func) {
+            continue;
+        }
+        const retval_t ret = mApp.stageRuxaMaskChoice(mask->type, String(change.name.c_str()));
+        if (ret != RV_OK) {
+            error = "ruxacfg: cannot record " + ruxacfgKey(*mask) + " (" + code(ret) + ")";
+            return false;
+        }
+    }
     const retval_t ret = mApp.saveRuxaState(mNext[func]);
     if (ret != RV_OK) {
         error =
@@ -92,7 +145,12 @@ bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) 
     const String dir = mApp.getRuxaSettingDir();
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
         const char* name = ruxacfgFunctionName(it->func);
-        if (it->liveChanged && mApp.setRuxaState(mRecords[it->func].live) != RV_OK) {
+        // The engine keeps the mask data it has unless a record brings other data: the files
+        // chosen before go back with the record.
+        RuxaState previous = mRecords[it->func].live;
+        MaskDataBuffers buffers;
+        if (it->liveChanged && (!attachMasks(it->func, true, previous, buffers) ||
+                                mApp.setRuxaState(previous) != RV_OK)) {
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: " + name +
                      " keeps the new settings live: the engine refused the old ones";
             ok = false;

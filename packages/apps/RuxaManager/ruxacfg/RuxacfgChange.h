@@ -9,6 +9,7 @@
 
 #include "RuxaApp.h"
 #include "RuxaSettings.h"
+#include "RuxacfgKeys.h"
 
 namespace tolvek {
 
@@ -34,9 +35,30 @@ class RuxacfgRecords {
     void loadSaved(RuxaFunction func);
     const RuxacfgRecord& operator[](RuxaFunction func) const { return mRecords[func]; }
 
+    // The mask choices of a function (none for TA and DIS), as its setting file records them.
+    bool loadMasks(RuxaFunction func, std::string& error);
+    const std::string& mask(const RuxacfgMaskKey& key) const {
+        return mMasks[ruxacfgMaskIndex(key)];
+    }
+    // The files a mask key may choose besides "none" (those whose names a line carries), read
+    // once per kind.
+    bool loadMaskFiles(const RuxacfgMaskKey& key, std::string& error);
+    const std::vector<std::string>& maskFiles(const RuxacfgMaskKey& key) const {
+        return mMaskFiles[ruxacfgMaskIndex(key)];
+    }
+    // The recorded common mask value.
+    bool loadMaskVal(std::string& error);
+    int64_t maskVal() const { return mMaskVal; }
+
   private:
     RuxaApp& mApp;
     RuxacfgRecord mRecords[4];
+    bool mMasksLoaded[4] = {false, false, false, false};
+    std::string mMasks[kRuxacfgMaskKeyCount];
+    bool mMaskFilesLoaded[kRuxacfgMaskKeyCount] = {};
+    std::vector<std::string> mMaskFiles[kRuxacfgMaskKeyCount];
+    bool mMaskValLoaded = false;
+    int64_t mMaskVal = 0;
 };
 
 struct RuxacfgPair {
@@ -59,8 +81,9 @@ class RuxacfgChange {
 
   private:
     struct Change {
-        const RuxaSetting* setting;
-        int64_t value;
+        RuxacfgKeyRef key;
+        int64_t value;     // a setting or the common mask value
+        std::string name;  // a mask choice
     };
     struct Undo {
         RuxaFunction func;
@@ -70,13 +93,21 @@ class RuxacfgChange {
     };
 
     void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
+    void checkMask(const Change& change, const std::string& text, std::vector<std::string>& errors);
+    void checkMaskVal(const Change& change, const std::string& text,
+                      std::vector<std::string>& errors);
+    static RuxaFunction functionOf(const Change& change);
     bool applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error);
+    // Puts the data of the function's changed mask choices into a live record: the new files,
+    // or with `previous` the ones chosen before.
+    bool attachMasks(RuxaFunction func, bool previous, RuxaState& live, MaskDataBuffers& buffers);
     bool rollback(const std::vector<Undo>& undo, std::string& error);
 
     RuxaApp& mApp;
     RuxacfgRecords& mRecords;
-    std::vector<Change> mChanges;  // only values that differ from the current ones
-    RuxaState mNext[4]{};          // each function's record with every change made
+    std::vector<Change> mChanges;                 // only values that differ from the current ones
+    RuxaState mNext[4]{};                         // each function's record with every change made
+    std::string mNextMask[kRuxacfgMaskKeyCount];  // the mask choices with every change made
 };
 
 }  // namespace tolvek

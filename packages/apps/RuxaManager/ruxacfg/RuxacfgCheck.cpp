@@ -1,5 +1,8 @@
 // Checking a change before anything is touched: keys, numbers, the camera's ranges, pairs of
-// fields that bound each other, and whether the function's state lets the field change now.
+// fields that bound each other, whether the function's state lets the field change now, and
+// the mask files a choice may name.
+#include <algorithm>
+
 #include "RuxacfgChange.h"
 #include "RuxacfgKeys.h"
 
@@ -36,51 +39,76 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
     const size_t errorsBefore = errors.size();
     mChanges.clear();
 
-    // Keys, numbers and the records they need first; then the ranges of every well-formed pair,
+    // Keys, values and the records they need first; then the ranges of every well-formed pair,
     // so that one run names every bad pair.
     struct Parsed {
-        const RuxaSetting* setting;
-        int64_t value;
+        Change change;
         const RuxacfgPair* pair;
     };
     std::vector<Parsed> parsed;
     for (const RuxacfgPair& pair : pairs) {
-        const RuxaSetting* setting = ruxacfgFindKey(pair.key);
-        if (setting == nullptr) {
+        const RuxacfgKeyRef key = ruxacfgLookup(pair.key);
+        if (!key.known()) {
             errors.push_back("ruxacfg: unknown key '" + pair.key + "' ('ruxacfg show' lists them)");
             continue;
         }
         bool twice = false;
         for (const Parsed& p : parsed) {
-            twice = twice || p.setting == setting;
+            twice = twice || p.change.key == key;
         }
         if (twice) {
             errors.push_back("ruxacfg: " + pair.key + " is given more than once");
             continue;
         }
-        int64_t value = 0;
-        if (!ruxacfgParseNumber(pair.value, value)) {
+        Change change{key, 0, std::string()};
+        if (key.mask != nullptr) {
+            change.name = pair.value;
+        } else if (!ruxacfgParseNumber(pair.value, change.value)) {
             errors.push_back("ruxacfg: " + pair.key + "=" + pair.value + ": not a decimal number");
             continue;
         }
         std::string error;
-        if (!mRecords.load(setting->func, error)) {
+        const RuxaFunction func = functionOf(change);
+        const bool loaded =
+            key.maskVal ? mRecords.loadMaskVal(error)
+                        : mRecords.load(func, error) &&
+                              (key.mask == nullptr || (mRecords.loadMasks(func, error) &&
+                                                       mRecords.loadMaskFiles(*key.mask, error)));
+        if (!loaded) {
             errors.push_back(error);
             continue;
         }
-        mRecords.loadSaved(setting->func);
-        parsed.push_back({setting, value, &pair});
+        if (!key.maskVal) {
+            mRecords.loadSaved(func);
+        }
+        parsed.push_back({change, &pair});
     }
     // Every value goes into the next record first, so that fields that bound each other (the
-    // face sizes, the alarm method and its period) are checked against their new values.
+    // face sizes, the alarm method and its period, OD's mask and detect area) are checked
+    // against their new values.
     for (RuxaFunction func : kRuxacfgFunctions) {
         mNext[func] = mRecords[func].shown;
     }
-    for (const Parsed& p : parsed) {
-        p.setting->set(mNext[p.setting->func], p.value);
+    for (const RuxacfgMaskKey& mask : kRuxacfgMaskKeys) {
+        mNextMask[ruxacfgMaskIndex(mask)] = mRecords.mask(mask);
     }
     for (const Parsed& p : parsed) {
-        checkOne({p.setting, p.value}, p.pair->key + "=" + p.pair->value, errors);
+        const RuxacfgKeyRef& key = p.change.key;
+        if (key.setting != nullptr) {
+            key.setting->set(mNext[key.setting->func], p.change.value);
+        } else if (key.mask != nullptr) {
+            mNextMask[ruxacfgMaskIndex(*key.mask)] = p.change.name;
+        }
+    }
+    for (const Parsed& p : parsed) {
+        const std::string text = p.pair->key + "=" + p.pair->value;
+        if (p.change.key.setting != nullptr) {
+            checkOne(p.change, text, errors);
+        } else if (p.change.key.mask != nullptr) {
+            checkMask(p.change, text, errors);
+        } else {
+            checkMaskVal(p.change, text, errors);
+        }
     }
     if (errors.size() != errorsBefore) {
         mChanges.clear();
@@ -89,9 +117,60 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
     return true;
 }
 
+RuxaFunction RuxacfgChange::functionOf(const Change& change) {
+    return change.key.setting != nullptr ? change.key.setting->func
+           : change.key.mask != nullptr  ? change.key.mask->func
+                                         : OD;  // the common mask value: no function's own
+}
+
+void RuxacfgChange::checkMask(const Change& change, const std::string& text,
+                              std::vector<std::string>& errors) {
+    const RuxacfgMaskKey& key = *change.key.mask;
+    // The file chosen now stays acceptable, even one the folder no longer lists.
+    if (change.name == mRecords.mask(key)) {
+        return;
+    }
+    // OD needs at least one of its mask and detect area.
+    const RuxacfgMaskKey* other = nullptr;
+    if (key.type == VMSK_MASK || key.type == VMSK_DETECT) {
+        other = &kRuxacfgMaskKeys[key.type == VMSK_MASK ? 1 : 0];
+    }
+    const bool otherNone =
+        other != nullptr && mNextMask[ruxacfgMaskIndex(*other)] == RUXA_MASK_NONE;
+    const std::vector<std::string>& files = mRecords.maskFiles(key);
+    const bool listed = std::find(files.begin(), files.end(), change.name) != files.end();
+    if (change.name == RUXA_MASK_NONE && otherNone) {
+        errors.push_back("ruxacfg: " + text + ": OD needs a mask or a detect area, and " +
+                         ruxacfgKey(*other) + " is none too");
+        return;
+    }
+    if (change.name != RUXA_MASK_NONE && !listed) {
+        std::string words = otherNone ? "" : std::string(RUXA_MASK_NONE);
+        for (const std::string& file : files) {
+            words += (words.empty() ? "" : ", ") + file;
+        }
+        errors.push_back("ruxacfg: " + text + ": not a mask file of this kind, allowed " +
+                         (words.empty() ? std::string("none of the mask folder's files") : words));
+        return;
+    }
+    mChanges.push_back(change);
+}
+
+void RuxacfgChange::checkMaskVal(const Change& change, const std::string& text,
+                                 std::vector<std::string>& errors) {
+    if (change.value > kRuxacfgMaskValMax) {
+        errors.push_back("ruxacfg: " + text + ": out of range, allowed 0 to " +
+                         ruxacfgNumber(kRuxacfgMaskValMax));
+        return;
+    }
+    if (change.value != mRecords.maskVal()) {
+        mChanges.push_back(change);
+    }
+}
+
 void RuxacfgChange::checkOne(const Change& change, const std::string& text,
                              std::vector<std::string>& errors) {
-    const RuxaSetting& setting = *change.setting;
+    const RuxaSetting& setting = *change.key.setting;
     const RuxacfgRecord& record = mRecords[setting.func];
     const RuxaState& next = mNext[setting.func];
     const char* name = ruxacfgFunctionName(setting.func);
@@ -152,7 +231,17 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
 
 void RuxacfgChange::describe(std::string& out) const {
     for (const Change& change : mChanges) {
-        const RuxaSetting& setting = *change.setting;
+        if (change.key.mask != nullptr) {
+            out += ruxacfgKey(*change.key.mask) + ": " + mRecords.mask(*change.key.mask) + " -> " +
+                   change.name + "\n";
+            continue;
+        }
+        if (change.key.maskVal) {
+            out += std::string(kRuxacfgMaskValKey) + ": " + ruxacfgNumber(mRecords.maskVal()) +
+                   " -> " + ruxacfgNumber(change.value) + "\n";
+            continue;
+        }
+        const RuxaSetting& setting = *change.key.setting;
         const RuxacfgRecord& record = mRecords[setting.func];
         // When only the file lags behind, its value is the one that changes.
         int64_t old = setting.get(record.shown);

@@ -49,22 +49,36 @@ bool ruxacfgParseFunction(const char* word, RuxaFunction& func) {
     return false;
 }
 
-const RuxaSetting* ruxacfgFindKey(const std::string& key) {
-    const size_t dot = key.find('.');
-    if (dot == std::string::npos) {
-        return nullptr;
+const RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount] = {
+    {OD, "maskFile", VMSK_MASK}, {OD, "detFile", VMSK_DETECT}, {OD, "vmfFile", VVMF},
+    {FD, "deadBandFile", VDED},  {FD, "windFile", VWND},
+};
+
+RuxacfgKeyRef ruxacfgLookup(const std::string& key) {
+    RuxacfgKeyRef ref;
+    if (key == kRuxacfgMaskValKey) {
+        ref.maskVal = true;
+        return ref;
     }
+    const size_t dot = key.find('.');
     RuxaFunction func = OD;
-    if (!ruxacfgParseFunction(key.substr(0, dot).c_str(), func)) {
-        return nullptr;
+    if (dot == std::string::npos || !ruxacfgParseFunction(key.substr(0, dot).c_str(), func)) {
+        return ref;
     }
     const char* field = key.c_str() + dot + 1;
     for (const RuxaSetting& setting : kRuxaSettings) {
         if (setting.func == func && strcmp(setting.field, field) == 0) {
-            return &setting;
+            ref.setting = &setting;
+            return ref;
         }
     }
-    return nullptr;
+    for (const RuxacfgMaskKey& mask : kRuxacfgMaskKeys) {
+        if (mask.func == func && strcmp(mask.field, field) == 0) {
+            ref.mask = &mask;
+            return ref;
+        }
+    }
+    return ref;
 }
 
 std::string ruxacfgKey(const RuxaSetting& setting) {
@@ -72,6 +86,23 @@ std::string ruxacfgKey(const RuxaSetting& setting) {
     key += '.';
     key += setting.field;
     return key;
+}
+
+std::string ruxacfgKey(const RuxacfgMaskKey& mask) {
+    std::string key(ruxacfgFunctionKey(mask.func));
+    key += '.';
+    key += mask.field;
+    return key;
+}
+
+bool ruxacfgCarriesName(const std::string& name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ') {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 void ruxacfgAppendNumber(std::string& out, int64_t value) {

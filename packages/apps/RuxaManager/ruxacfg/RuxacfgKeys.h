@@ -22,9 +22,47 @@ const char* ruxacfgFunctionName(RuxaFunction func);
 // The function a FUNC word names; false for any other word.
 bool ruxacfgParseFunction(const char* word, RuxaFunction& func);
 
-// The table row a FUNC.FIELD key names, or null.
-const RuxaSetting* ruxacfgFindKey(const std::string& key);
+// A mask choice: the file of a kind that OD's or FD's setting file records, named by its file
+// name in the mask folder or "none".
+struct RuxacfgMaskKey {
+    RuxaFunction func;
+    const char* field;
+    RuxaMaskType type;
+};
+constexpr size_t kRuxacfgMaskKeyCount = 5;
+extern const RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount];
+
+// The common mask value belongs to no function: it is recorded in the platform configuration
+// and shared by OD and FD.
+constexpr const char kRuxacfgCommonWord[] = "common";
+constexpr const char kRuxacfgMaskValField[] = "maskVal";
+constexpr const char kRuxacfgMaskValKey[] = "common.maskVal";
+constexpr int64_t kRuxacfgMaskValMax = 255;
+
+// What a key names: a field of a function's record, a mask choice, or the common mask value.
+struct RuxacfgKeyRef {
+    const RuxaSetting* setting = nullptr;
+    const RuxacfgMaskKey* mask = nullptr;
+    bool maskVal = false;
+
+    bool known() const { return setting != nullptr || mask != nullptr || maskVal; }
+    bool operator==(const RuxacfgKeyRef& other) const {
+        return setting == other.setting && mask == other.mask && maskVal == other.maskVal;
+    }
+};
+
+// What a FUNC.FIELD (or common.maskVal) key names; known() is false for any other text.
+RuxacfgKeyRef ruxacfgLookup(const std::string& key);
 std::string ruxacfgKey(const RuxaSetting& setting);
+std::string ruxacfgKey(const RuxacfgMaskKey& mask);
+// The position of a mask key in kRuxacfgMaskKeys.
+inline size_t ruxacfgMaskIndex(const RuxacfgMaskKey& mask) {
+    return static_cast<size_t>(&mask - kRuxacfgMaskKeys);
+}
+
+// A file name that a KEY=VALUE line carries and import reads back as it was: no control
+// character (a newline would start a line of its own), no space at either end.
+bool ruxacfgCarriesName(const std::string& name);
 
 // Appends a value in decimal.
 void ruxacfgAppendNumber(std::string& out, int64_t value);

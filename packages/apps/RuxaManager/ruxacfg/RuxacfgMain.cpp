@@ -19,7 +19,7 @@ constexpr const char kUsage[] =
     "       ruxacfg set KEY=VALUE... [--dry-run]\n"
     "       ruxacfg export [FUNC...]\n"
     "       ruxacfg import FILE|- [--dry-run]\n"
-    "FUNC is od, ta, fd or dis; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
+    "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
 // An import file is a few dozen lines; anything much larger is not one.
 constexpr size_t kMaxImportSize = size_t{1024} * 1024;
@@ -30,17 +30,22 @@ int usageError(const std::string& what, std::vector<std::string>& errors) {
     return kRuxacfgUsage;
 }
 
-// FUNC words; false (with the usage error) on any other word.
+// FUNC words, and "common" for the common mask value; false (with the usage error) on any other
+// word. No word names them all.
 bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunction>& funcs,
-                    std::vector<std::string>& errors) {
+                    bool& common, std::vector<std::string>& errors) {
     bool given[4] = {false, false, false, false};
+    common = words.empty();
     for (const std::string& word : words) {
         RuxaFunction func = OD;
-        if (!ruxacfgParseFunction(word.c_str(), func)) {
-            usageError("unknown function '" + word + "' (od, ta, fd or dis)", errors);
+        if (word == kRuxacfgCommonWord) {
+            common = true;
+        } else if (ruxacfgParseFunction(word.c_str(), func)) {
+            given[func] = true;
+        } else {
+            usageError("unknown function '" + word + "' (od, ta, fd, dis or common)", errors);
             return false;
         }
-        given[func] = true;
     }
     std::copy_if(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
                  std::back_inserter(funcs),
@@ -94,11 +99,12 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
     }
     if (command == "show" || command == "export") {
         std::vector<RuxaFunction> funcs;
-        if (!parseFunctions(args, funcs, errors)) {
+        bool common = false;
+        if (!parseFunctions(args, funcs, common, errors)) {
             return kRuxacfgUsage;
         }
         const View view = command == "export" ? View::Export : json ? View::Json : View::Lines;
-        return show(funcs, view, out, errors);
+        return show(funcs, common, view, out, errors);
     }
     if (command == "get") {
         if (args.empty()) {

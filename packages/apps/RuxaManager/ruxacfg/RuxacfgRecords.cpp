@@ -1,4 +1,7 @@
-// Reading the functions' records: the live record while a function runs, else its setting file.
+// Reading the functions' records (the live record while a function runs, else its setting
+// file), their mask choices and the common mask value.
+#include <algorithm>
+
 #include "RuxacfgChange.h"
 #include "RuxacfgKeys.h"
 
@@ -43,6 +46,66 @@ void RuxacfgRecords::loadSaved(RuxaFunction func) {
     if (record.running && !record.savedKnown) {
         record.savedKnown = mApp.getSavedRuxaState(func, record.saved) == RV_OK;
     }
+}
+
+bool RuxacfgRecords::loadMasks(RuxaFunction func, std::string& error) {
+    if (mMasksLoaded[func]) {
+        return true;
+    }
+    for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+        if (key.func != func) {
+            continue;
+        }
+        String name;
+        if (mApp.getRuxaMaskChoice(key.type, name) != RV_OK) {
+            error = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
+                    " setting file's mask choices (the first 'ruxactl -b' creates it)";
+            return false;
+        }
+        mMasks[ruxacfgMaskIndex(key)] = name.c_str();
+    }
+    mMasksLoaded[func] = true;
+    return true;
+}
+
+bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error) {
+    const size_t index = ruxacfgMaskIndex(key);
+    if (mMaskFilesLoaded[index]) {
+        return true;
+    }
+    StringArray list;
+    if (mApp.getRuxaMaskFileList(key.type, list) != RV_OK) {
+        error = "ruxacfg: cannot list the mask folder for " + ruxacfgKey(key);
+        return false;
+    }
+    std::vector<std::string>& files = mMaskFiles[index];
+    files.clear();
+    for (int32_t i = 0; i < list.size(); ++i) {
+        const char* entry = list.get(i);
+        const std::string name = entry != nullptr ? entry : "";
+        if (ruxacfgCarriesName(name) && name != RUXA_MASK_NONE) {
+            files.push_back(name);
+        }
+    }
+    // Directory order differs between cameras: sorted, the allowed values read the same.
+    std::sort(files.begin(), files.end());
+    mMaskFilesLoaded[index] = true;
+    return true;
+}
+
+bool RuxacfgRecords::loadMaskVal(std::string& error) {
+    if (mMaskValLoaded) {
+        return true;
+    }
+    uint32_t value = 0;
+    if (mApp.getODFDCommonMaskVal(value) != RV_OK) {
+        error = std::string("ruxacfg: cannot read ") + kRuxacfgMaskValKey +
+                " from the platform configuration";
+        return false;
+    }
+    mMaskVal = value;
+    mMaskValLoaded = true;
+    return true;
 }
 
 }  // namespace tolvek

@@ -22,17 +22,38 @@ bool hasValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
 
 }  // namespace
 
-int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, View view, std::string& out,
-                  std::vector<std::string>& errors) {
+bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common,
+                        std::vector<std::string>& errors) {
+    std::string error;
     for (RuxaFunction func : funcs) {
-        std::string error;
-        if (!mRecords.load(func, error)) {
+        if (!mRecords.load(func, error) || !mRecords.loadMasks(func, error)) {
             errors.push_back(error);
-            return kRuxacfgFailed;
+            return false;
+        }
+        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+            // A name that a line cannot carry would break the output for every reader.
+            if (key.func == func && !ruxacfgCarriesName(mRecords.mask(key))) {
+                errors.push_back("ruxacfg: " + ruxacfgKey(key) +
+                                 ": the chosen file's name cannot be shown on a line; choose "
+                                 "another with 'ruxactl -Q'");
+                return false;
+            }
         }
     }
+    if (common && !mRecords.loadMaskVal(error)) {
+        errors.push_back(error);
+        return false;
+    }
+    return true;
+}
+
+int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view, std::string& out,
+                  std::vector<std::string>& errors) {
+    if (!loadShown(funcs, common, errors)) {
+        return kRuxacfgFailed;
+    }
     if (view == View::Json) {
-        return appendJson(funcs, out, errors) ? kRuxacfgOk : kRuxacfgFailed;
+        return appendJson(funcs, common, out, errors) ? kRuxacfgOk : kRuxacfgFailed;
     }
     for (RuxaFunction func : funcs) {
         const RuxacfgRecord& record = mRecords[func];
@@ -46,11 +67,19 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, View view, std::string
                 appendLine(out, ruxacfgKey(setting), setting.get(record.shown));
             }
         }
+        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+            if (key.func == func) {
+                out += ruxacfgKey(key) + "=" + mRecords.mask(key) + "\n";
+            }
+        }
+    }
+    if (common) {
+        appendLine(out, kRuxacfgMaskValKey, mRecords.maskVal());
     }
     return kRuxacfgOk;
 }
 
-bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, std::string& out,
+bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                          std::vector<std::string>& errors) {
     JsonWriter json(out);
     json.beginObject();
@@ -97,6 +126,50 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, std::string& ou
             }
             json.endObject();
         }
+        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+            if (key.func != func) {
+                continue;
+            }
+            std::string error;
+            if (!mRecords.loadMaskFiles(key, error)) {
+                errors.push_back(error);
+                return false;
+            }
+            json.key(key.field);
+            json.beginObject();
+            json.key("value");
+            json.string(mRecords.mask(key).c_str());
+            json.key("values");
+            json.beginArray();
+            // OD keeps a mask or a detect area: "none" is not offered while the other is none.
+            const bool odArea = key.type == VMSK_MASK || key.type == VMSK_DETECT;
+            const RuxacfgMaskKey& other = kRuxacfgMaskKeys[key.type == VMSK_MASK ? 1 : 0];
+            if (!odArea || mRecords.mask(other) != RUXA_MASK_NONE) {
+                json.string(RUXA_MASK_NONE);
+            }
+            for (const std::string& file : mRecords.maskFiles(key)) {
+                json.string(file.c_str());
+            }
+            json.endArray();
+            json.endObject();
+        }
+        json.endObject();
+        json.endObject();
+    }
+    if (common) {
+        json.key(kRuxacfgCommonWord);
+        json.beginObject();
+        json.key("settings");
+        json.beginObject();
+        json.key(kRuxacfgMaskValField);
+        json.beginObject();
+        json.key("value");
+        json.number(mRecords.maskVal());
+        json.key("min");
+        json.number(0);
+        json.key("max");
+        json.number(kRuxacfgMaskValMax);
+        json.endObject();
         json.endObject();
         json.endObject();
     }
@@ -110,31 +183,52 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
     std::string values;
     for (const std::string& key : keys) {
         RuxaFunction func = OD;
-        const RuxaSetting* setting = ruxacfgFindKey(key);
+        const RuxacfgKeyRef ref = ruxacfgLookup(key);
         const size_t dot = key.find('.');
-        const bool running = setting == nullptr && dot != std::string::npos &&
+        const bool running = !ref.known() && dot != std::string::npos &&
                              key.compare(dot + 1, std::string::npos, "running") == 0 &&
                              ruxacfgParseFunction(key.substr(0, dot).c_str(), func);
-        if (setting == nullptr && !running) {
+        if (!ref.known() && !running) {
             errors.push_back("ruxacfg: unknown key '" + key + "' ('ruxacfg show' lists them)");
             continue;
         }
-        if (setting != nullptr) {
-            func = setting->func;
-        }
         std::string error;
-        if (!mRecords.load(func, error)) {
+        if (ref.maskVal) {
+            if (!mRecords.loadMaskVal(error)) {
+                errors.push_back(error);
+                continue;
+            }
+            ruxacfgAppendNumber(values, mRecords.maskVal());
+            values += '\n';
+            continue;
+        }
+        func = ref.setting != nullptr ? ref.setting->func
+               : ref.mask != nullptr  ? ref.mask->func
+                                      : func;
+        if (!mRecords.load(func, error) ||
+            (ref.mask != nullptr && !mRecords.loadMasks(func, error))) {
             errors.push_back(error);
             continue;
         }
         const RuxacfgRecord& record = mRecords[func];
-        if (setting != nullptr && !hasValue(*setting, record)) {
+        if (ref.mask != nullptr) {
+            const std::string& name = mRecords.mask(*ref.mask);
+            if (!ruxacfgCarriesName(name)) {
+                errors.push_back("ruxacfg: " + key +
+                                 ": the chosen file's name cannot be shown on a line; choose "
+                                 "another with 'ruxactl -Q'");
+                continue;
+            }
+            values += name + "\n";
+            continue;
+        }
+        if (ref.setting != nullptr && !hasValue(*ref.setting, record)) {
             errors.push_back("ruxacfg: " + key + ": " + ruxacfgFunctionName(func) +
                              " is not running; this setting exists only while it runs");
             continue;
         }
-        ruxacfgAppendNumber(values, setting != nullptr ? setting->get(record.shown)
-                                                       : static_cast<int64_t>(record.running));
+        ruxacfgAppendNumber(values, ref.setting != nullptr ? ref.setting->get(record.shown)
+                                                           : static_cast<int64_t>(record.running));
         values += '\n';
     }
     if (!errors.empty()) {
