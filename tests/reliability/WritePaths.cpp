@@ -116,8 +116,9 @@ std::vector<Scenario> powerCutPaths() {
     const Command startTa = {"ruxa-sim", "viewer", "start", "TA"};
     paths.push_back({"ruxacfg_set",
                      {kBoot, {"ruxa-sim", "viewer", "start", "OD"}, startTa},
-                     {"ruxacfg", "set", "od.interval=6", "ta.gcRegionSens=70"},
-                     {{"ruxacfg", "show"}, kShow, dump("6"), dump("7")},
+                     {"ruxacfg", "set", "od.interval=6", "od.maskFile=vmsk_sample.dat",
+                      "ta.gcRegionSens=70", "common.maskVal=9"},
+                     {{"ruxacfg", "show"}, kShow, dump("6"), dump("7"), dump("10")},
                      true});
     paths.push_back({"ruxacfg_import",
                      {kBoot, {"ruxa-sim", "viewer", "start", "OD"}},
