@@ -6,11 +6,32 @@
 
 namespace tolvek {
 
+namespace {
+
+// Whether a byte must be escaped: one table look-up per byte of the many keys of a document.
+struct EscapeTable {
+    bool escape[256];
+    constexpr EscapeTable() : escape() {
+        for (int c = 0; c < 256; ++c) {
+            escape[c] = c < 0x20 || c == 0x7f || c == '"' || c == '\\';
+        }
+    }
+};
+constexpr EscapeTable kEscape;
+
+}  // namespace
+
 void jsonAppendString(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
+    size_t plain = 0;  // start of the run of bytes that pass as they are
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!kEscape.escape[c]) {
+            continue;  // appended with its run: most texts are one run
+        }
+        out.append(text + plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -34,16 +55,13 @@ void jsonAppendString(std::string& out, const char* text, size_t length) {
                 out += "\\f";
                 break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xf];
-                } else {
-                    out += static_cast<char>(c);
-                }
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
                 break;
         }
     }
+    out.append(text + plain, length - plain);
     out += '"';
 }
 

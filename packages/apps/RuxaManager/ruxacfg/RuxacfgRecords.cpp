@@ -1,6 +1,7 @@
 // Reading the functions' records (the live record while a function runs, else its setting
 // file), their mask choices and the common mask value.
 #include <algorithm>
+#include <iterator>
 
 #include "RuxacfgChange.h"
 #include "RuxacfgKeys.h"
@@ -71,6 +72,20 @@ bool RuxacfgRecords::loadMasks(RuxaFunction func, std::string& error) {
 bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error) {
     const size_t index = ruxacfgMaskIndex(key);
     if (mMaskFilesLoaded[index]) {
+        return true;
+    }
+    // OD's mask and detect area are files of one kind: one listing serves both.
+    const auto odArea = [](const RuxacfgMaskKey& k) {
+        return k.type == VMSK_MASK || k.type == VMSK_DETECT;
+    };
+    const RuxacfgMaskKey* twin = std::find_if(
+        std::begin(kRuxacfgMaskKeys), std::end(kRuxacfgMaskKeys), [&](const RuxacfgMaskKey& other) {
+            return &other != &key && odArea(key) && odArea(other) &&
+                   mMaskFilesLoaded[ruxacfgMaskIndex(other)];
+        });
+    if (twin != std::end(kRuxacfgMaskKeys)) {
+        mMaskFiles[index] = mMaskFiles[ruxacfgMaskIndex(*twin)];
+        mMaskFilesLoaded[index] = true;
         return true;
     }
     StringArray list;

@@ -1,5 +1,8 @@
 // show, get and export: the settings as KEY=VALUE lines or one JSON object with the ranges this
 // camera accepts now.
+#include <algorithm>
+#include <iterator>
+
 #include "Ruxacfg.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
@@ -20,6 +23,11 @@ bool hasValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
     return setting.reach != RuxaReach::Running || record.running;
 }
 
+std::string unshowableName(const std::string& key) {
+    return "ruxacfg: " + key +
+           ": the chosen file's name cannot be shown on a line; choose another with 'ruxactl -Q'";
+}
+
 }  // namespace
 
 bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common,
@@ -30,14 +38,15 @@ bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common,
             errors.push_back(error);
             return false;
         }
-        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
-            // A name that a line cannot carry would break the output for every reader.
-            if (key.func == func && !ruxacfgCarriesName(mRecords.mask(key))) {
-                errors.push_back("ruxacfg: " + ruxacfgKey(key) +
-                                 ": the chosen file's name cannot be shown on a line; choose "
-                                 "another with 'ruxactl -Q'");
-                return false;
-            }
+        // A name that a line cannot carry would break the output for every reader.
+        const RuxacfgMaskKey* bad =
+            std::find_if(std::begin(kRuxacfgMaskKeys), std::end(kRuxacfgMaskKeys),
+                         [&](const RuxacfgMaskKey& key) {
+                             return key.func == func && !ruxacfgCarriesName(mRecords.mask(key));
+                         });
+        if (bad != std::end(kRuxacfgMaskKeys)) {
+            errors.push_back(unshowableName(ruxacfgKey(*bad)));
+            return false;
         }
     }
     if (common && !mRecords.loadMaskVal(error)) {
@@ -214,9 +223,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
         if (ref.mask != nullptr) {
             const std::string& name = mRecords.mask(*ref.mask);
             if (!ruxacfgCarriesName(name)) {
-                errors.push_back("ruxacfg: " + key +
-                                 ": the chosen file's name cannot be shown on a line; choose "
-                                 "another with 'ruxactl -Q'");
+                errors.push_back(unshowableName(key));
                 continue;
             }
             values += name + "\n";
