@@ -293,9 +293,11 @@ TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
               "ruxacfg: common.maskVal=256: out of range, allowed 0 to 255\n");
     EXPECT_EQ(everything(cam), before);
 
-    // Swapping the two areas is allowed: the rule holds for the new pair.
+    // Swapping the two areas is allowed: the rule holds for the new pair. A dead-band choice
+    // switches the dead band on, as ruxactl's does.
+    cam.sim({"pref", "set", "8", "deadBandOn", "0"});
     r = cfg({"set", "od.detFile=none", "od.maskFile=vmsk_sample.dat", "od.vmfFile=vvmf_sample.dat",
-             "fd.windFile=vwnd_sample.dat", "common.maskVal=7"});
+             "fd.windFile=vwnd_sample.dat", "fd.deadBandFile=vded_sample.dat", "common.maskVal=7"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(cam.show("od.maskSize"), "64");
     EXPECT_EQ(cam.show("od.detSize"), "0");
@@ -304,6 +306,7 @@ TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
               "/usr/local/tolvek/app/conf/data/ruxa/ODMASK_NONE.dummydat");
     EXPECT_EQ(cam.pref(8, "windFile"), "/usr/local/tolvek/app/conf/data/ruxa/vwnd_sample.dat");
     EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "7");
+    EXPECT_EQ(cam.pref(8, "deadBandOn"), "1");
     EXPECT_EQ(cfg({"get", "od.maskFile", "od.detFile", "fd.windFile", "common.maskVal"}).out,
               "vmsk_sample.dat\nnone\nvwnd_sample.dat\n7\n");
     // ruxactl marks the same choice, and its next common mask takes the value.

@@ -153,6 +153,10 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
                          (words.empty() ? std::string("none of the mask folder's files") : words));
         return;
     }
+    // Choosing a dead-band file switches FD's dead band on, whichever front end chooses it.
+    if (key.type == VDED) {
+        mNext[FD].fd.blindBandOn = true;
+    }
     mChanges.push_back(change);
 }
 
