@@ -29,10 +29,10 @@ void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
     }
 }
 
-// Everything a change may touch: the engine, the four setting files byte for byte and the
-// recorded common mask value.
+// Everything a change may touch: the engine (its mask data byte for byte), the four setting
+// files byte for byte and the recorded common mask value.
 std::string everything(SimCamera& cam) {
-    std::string all = cam.sim({"show"}).out;
+    std::string all = ruxatest::readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
     for (const char* func : {"od", "ta", "fd", "dis"}) {
         all += std::string("--- ") + func + "\n" + cam.settingFile(func);
     }
@@ -273,6 +273,45 @@ TEST(RuxacfgSet, AValueTheFileLacksIsSavedEvenWhenTheEngineHasIt) {
     EXPECT_EQ(cfg({"set", "od.interval=4", "--dry-run"}).out, "");
 }
 
+constexpr const char kMaskDir[] = "/usr/local/tolvek/app/conf/data/ruxa/";
+
+// A copy of a sample mask file under another name; `cut` shortens it, `byte` changes one byte of
+// its data.
+void copyMask(SimCamera& cam, const std::string& from, const std::string& to, size_t cut = 0,
+              char byte = 0) {
+    const std::string dir = cam.root().path() + kMaskDir;
+    std::string data = ruxatest::readFile(dir + from);
+    data.resize(data.size() - cut);
+    if (byte != 0) {
+        data[130] = byte;
+    }
+    ruxatest::writeFile(dir + to, data);
+}
+
+// The engine's data of a mask area as hex, as its state file keeps it ("" when it holds none).
+std::string engineMask(SimCamera& cam, const std::string& name) {
+    const std::string engine = ruxatest::readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
+    const std::string key = "\n" + name + "=";
+    const size_t at = engine.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t from = at + key.size();
+    return engine.substr(from, engine.find('\n', from) - from);
+}
+
+// A mask file's data area as hex.
+std::string fileMask(SimCamera& cam, const std::string& name) {
+    const std::string data = ruxatest::readFile(cam.root().path() + kMaskDir + name);
+    std::string hex;
+    for (size_t i = 128; i < data.size(); ++i) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[static_cast<unsigned char>(data[i]) >> 4];
+        hex += kDigits[static_cast<unsigned char>(data[i]) & 15];
+    }
+    return hex;
+}
+
 // Mask choices and the common mask value: checked whole (OD keeps a mask or a detect area,
 // judged on the new values of both), then one live apply and one save per function.
 TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
@@ -323,6 +362,57 @@ TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
     EXPECT_EQ(flat.values["od.settings.maskFile.values[0]"], "none");
     EXPECT_EQ(flat.values["common.settings.maskVal.max"], "255");
     EXPECT_EQ(flat.values.count("ta.running"), 0u);
+
+    // Each area gets its own file's bytes.
+    copyMask(cam, "vmsk_sample.dat", "vmsk_b.dat", 0, 'x');
+    ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_b.dat", "od.detFile=vmsk_sample.dat"}).status, 0);
+    EXPECT_EQ(engineMask(cam, "od.mask"), fileMask(cam, "vmsk_b.dat"));
+    EXPECT_EQ(engineMask(cam, "od.det"), fileMask(cam, "vmsk_sample.dat"));
+    EXPECT_NE(fileMask(cam, "vmsk_b.dat"), fileMask(cam, "vmsk_sample.dat"));
+}
+
+// What a file or the platform configuration holds may be broken, and the engine may lack the
+// data of the file its setting file names: none of it gets through, or stops a repair.
+TEST(RuxacfgMasks, BrokenFilesAndAnEngineBehindItsFile) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "FD"});
+    copyMask(cam, "vmsk_sample.dat", "vmsk_short.dat", 30);
+    copyMask(cam, "vmsk_sample.dat", "vmsk_\xff.dat");
+    const std::string before = everything(cam);
+    RunResult r = cfg({"set", "od.maskFile=vmsk_short.dat"});
+    EXPECT_EQ(
+        r.err,
+        "ruxacfg: od.maskFile=vmsk_short.dat: the file cannot be read as a mask of its kind\n");
+    // A name that is not UTF-8 is neither offered nor taken.
+    r = cfg({"show", "--json", "od"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("\xff"), std::string::npos);
+    EXPECT_NE(r.out.find("vmsk_short.dat"), std::string::npos);
+    EXPECT_EQ(cfg({"set", "od.vmfFile=vmsk_\xff.dat"}).status, 1);
+    EXPECT_EQ(everything(cam), before);
+
+    // A ruxactl choice the engine refused leaves the file ahead of the engine: the same name
+    // again is a change, and an undo gives the engine back no data, as it had.
+    cam.sim({"fail", "Ruxa_SetState:OD", "0xF80000F3"});
+    cam.ruxactl({"-Q", "1,vmsk_sample.dat"});
+    cam.sim({"fail", "clear"});
+    ASSERT_EQ(engineMask(cam, "od.mask"), "");
+    const std::string behind = everything(cam);
+    cam.sim({"fail", "Ruxa_SetState:FD", "0xF80000F3"});
+    r = cfg({"set", "od.maskFile=vmsk_sample.dat", "fd.windFile=vwnd_sample.dat"});
+    cam.sim({"fail", "clear"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(everything(cam), behind);
+    r = cfg({"set", "od.maskFile=vmsk_sample.dat", "--dry-run"});
+    EXPECT_EQ(r.out, "od.maskFile: vmsk_sample.dat -> vmsk_sample.dat\n");
+    ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_sample.dat"}).status, 0);
+    EXPECT_EQ(engineMask(cam, "od.mask"), fileMask(cam, "vmsk_sample.dat"));
+
+    // A stored mask value that cannot be read shows as the one taken, and setting it writes it.
+    cam.sim({"pref", "set", "10", "persistent.ruxa.maskVal", "abc"});
+    EXPECT_EQ(cfg({"get", "common.maskVal"}).out, "128\n");
+    ASSERT_EQ(cfg({"set", "common.maskVal=128"}).status, 0);
+    EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "128");
 }
 
 // A failure after OD took its new mask data gives OD its previous data back, live and in its

@@ -124,9 +124,10 @@ class RuxaApp {
     // into a live record, read into the kind's area of `buffers`, which must outlive the apply.
     retval_t attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, const String& name,
                                   MaskDataBuffers& buffers);
-    // The recorded common mask value as the next setODFDCommonMask takes it: the default when
-    // none is recorded or the recorded one is out of range.
-    retval_t getODFDCommonMaskVal(uint32_t& maskValue);
+    // The common mask value as the next setODFDCommonMask takes it: the default when none can
+    // be read or the recorded one is out of range. `recorded` tells whether the store holds
+    // exactly this value.
+    retval_t getODFDCommonMaskVal(uint32_t& maskValue, bool& recorded);
 
     // Detection limits of the current camera.
     retval_t getMinimalAvailableInterval(uint32_t& value);

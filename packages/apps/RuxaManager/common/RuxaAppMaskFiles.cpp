@@ -376,19 +376,16 @@ retval_t RuxaApp::setODFDCommonMask(const String& filePath) {
     return Preference_SetString(mPref, RUXA_MASKFILE_KEY, path.get());
 }
 
-retval_t RuxaApp::getODFDCommonMaskVal(uint32_t& maskValue) {
+retval_t RuxaApp::getODFDCommonMaskVal(uint32_t& maskValue, bool& recorded) {
     if (mPref == nullptr) {
         return RV_UNKNOWN;
     }
     int32_t stored = 0;
-    const retval_t ret = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored);
-    if (ret != RV_OK && ret != RV_NOT_FOUND) {
-        return ret;
-    }
-    // What setODFDCommonMask would take: the default stands in for a missing or bad value.
-    maskValue = ret == RV_OK && static_cast<uint32_t>(stored) <= 255
-                    ? static_cast<uint32_t>(stored)
-                    : static_cast<uint32_t>(DEF_ODFD_MASKVAL);
+    // As setODFDCommonMask reads it: whatever cannot be read, or is out of range, is the
+    // default, which that call then writes.
+    recorded = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored) == RV_OK &&
+               static_cast<uint32_t>(stored) <= 255;
+    maskValue = recorded ? static_cast<uint32_t>(stored) : static_cast<uint32_t>(DEF_ODFD_MASKVAL);
     return RV_OK;
 }
 

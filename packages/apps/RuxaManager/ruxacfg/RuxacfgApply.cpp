@@ -62,21 +62,6 @@ bool RuxacfgChange::apply(std::string& error) {
     return false;
 }
 
-bool RuxacfgChange::attachMasks(RuxaFunction func, bool previous, RuxaState& live,
-                                MaskDataBuffers& buffers) {
-    for (const Change& change : mChanges) {
-        const RuxacfgMaskKey* mask = change.key.mask;
-        if (mask == nullptr || mask->func != func) {
-            continue;
-        }
-        const String name(previous ? mRecords.mask(*mask).c_str() : change.name.c_str());
-        if (mApp.attachRuxaMaskChoice(live, mask->type, name, buffers) != RV_OK) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error) {
     const RuxacfgRecord& record = mRecords[func];
     const char* name = ruxacfgFunctionName(func);
@@ -92,7 +77,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
 
     // The engine gets its own record with the changes it takes live, and the data of newly
     // chosen mask files; what it takes only at start goes to the file alone.
-    RuxaState live = record.live;
+    RuxaState live = mLive[func];
     bool liveChange = false;
     bool maskChange = false;
     for (const Change& change : mChanges) {
@@ -102,11 +87,6 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
             liveChange = true;
         }
         maskChange = maskChange || (change.key.mask != nullptr && change.key.mask->func == func);
-    }
-    MaskDataBuffers buffers;
-    if (record.running && maskChange && !attachMasks(func, false, live, buffers)) {
-        error = std::string("ruxacfg: cannot read the newly chosen ") + name + " mask files";
-        return false;
     }
     if (record.running && (liveChange || maskChange)) {
         const retval_t ret = mApp.setRuxaState(live);
@@ -145,12 +125,9 @@ bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) 
     const String dir = mApp.getRuxaSettingDir();
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
         const char* name = ruxacfgFunctionName(it->func);
-        // The engine keeps the mask data it has unless a record brings other data: the files
-        // chosen before go back with the record.
-        RuxaState previous = mRecords[it->func].live;
-        MaskDataBuffers buffers;
-        if (it->liveChanged && (!attachMasks(it->func, true, previous, buffers) ||
-                                mApp.setRuxaState(previous) != RV_OK)) {
+        // The engine keeps the mask data it has unless a record brings other data: the data
+        // it held goes back with the record.
+        if (it->liveChanged && mApp.setRuxaState(mUndoLive[it->func]) != RV_OK) {
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: " + name +
                      " keeps the new settings live: the engine refused the old ones";
             ok = false;

@@ -46,9 +46,11 @@ class RuxacfgRecords {
     const std::vector<std::string>& maskFiles(const RuxacfgMaskKey& key) const {
         return mMaskFiles[ruxacfgMaskIndex(key)];
     }
-    // The recorded common mask value.
+    // The common mask value, and whether the store holds exactly it (an unreadable or
+    // out-of-range value shows as the default, and setting the default writes it).
     bool loadMaskVal(std::string& error);
     int64_t maskVal() const { return mMaskVal; }
+    bool maskValRecorded() const { return mMaskValRecorded; }
 
   private:
     RuxaApp& mApp;
@@ -59,6 +61,7 @@ class RuxacfgRecords {
     std::vector<std::string> mMaskFiles[kRuxacfgMaskKeyCount];
     bool mMaskValLoaded = false;
     int64_t mMaskVal = 0;
+    bool mMaskValRecorded = false;
 };
 
 struct RuxacfgPair {
@@ -69,6 +72,9 @@ struct RuxacfgPair {
 class RuxacfgChange {
   public:
     RuxacfgChange(RuxaApp& app, RuxacfgRecords& records) : mApp(app), mRecords(records) {}
+    // The live records point into the object's own buffers.
+    RuxacfgChange(const RuxacfgChange&) = delete;
+    RuxacfgChange& operator=(const RuxacfgChange&) = delete;
 
     // Checks every pair; each refused pair adds one line to `errors`. On success the changes
     // are known and nothing has been touched yet.
@@ -96,11 +102,12 @@ class RuxacfgChange {
     void checkMask(const Change& change, const std::string& text, std::vector<std::string>& errors);
     void checkMaskVal(const Change& change, const std::string& text,
                       std::vector<std::string>& errors);
+    // Reads the data of a mask choice (and, for a running function, the data the engine holds
+    // now, for an undo); `behind` tells that a running engine lacks the chosen file's data.
+    bool checkMaskData(const Change& change, bool same, const std::string& text,
+                       std::vector<std::string>& errors, bool& behind);
     static RuxaFunction functionOf(const Change& change);
     bool applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error);
-    // Puts the data of the function's changed mask choices into a live record: the new files,
-    // or with `previous` the ones chosen before.
-    bool attachMasks(RuxaFunction func, bool previous, RuxaState& live, MaskDataBuffers& buffers);
     bool rollback(const std::vector<Undo>& undo, std::string& error);
 
     RuxaApp& mApp;
@@ -108,6 +115,12 @@ class RuxacfgChange {
     std::vector<Change> mChanges;                 // only values that differ from the current ones
     RuxaState mNext[4]{};                         // each function's record with every change made
     std::string mNextMask[kRuxacfgMaskKeyCount];  // the mask choices with every change made
+    // The live records to apply (with the new mask data) and to give back on an undo (with the
+    // data the engine held), by function; the data they point at, OD's and FD's.
+    RuxaState mLive[4]{};
+    RuxaState mUndoLive[4]{};
+    MaskDataBuffers mNewData[2];
+    MaskDataBuffers mOldData[2];
 };
 
 }  // namespace tolvek

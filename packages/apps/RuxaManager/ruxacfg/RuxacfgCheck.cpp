@@ -88,6 +88,8 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
     // against their new values.
     for (RuxaFunction func : kRuxacfgFunctions) {
         mNext[func] = mRecords[func].shown;
+        mLive[func] = mRecords[func].live;
+        mUndoLive[func] = mRecords[func].live;
     }
     for (const RuxacfgMaskKey& mask : kRuxacfgMaskKeys) {
         mNextMask[ruxacfgMaskIndex(mask)] = mRecords.mask(mask);
@@ -127,7 +129,12 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
                               std::vector<std::string>& errors) {
     const RuxacfgMaskKey& key = *change.key.mask;
     // The file chosen now stays acceptable, even one the folder no longer lists.
-    if (change.name == mRecords.mask(key)) {
+    const bool same = change.name == mRecords.mask(key);
+    if (same) {
+        bool behind = false;
+        if (checkMaskData(change, same, text, errors, behind) && behind) {
+            mChanges.push_back(change);  // the engine lacks the chosen file's data: applied again
+        }
         return;
     }
     // OD needs at least one of its mask and detect area.
@@ -153,6 +160,10 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
                          (words.empty() ? std::string("none of the mask folder's files") : words));
         return;
     }
+    bool behind = false;
+    if (!checkMaskData(change, same, text, errors, behind)) {
+        return;
+    }
     // Choosing a dead-band file switches FD's dead band on, whichever front end chooses it.
     if (key.type == VDED) {
         mNext[FD].fd.blindBandOn = true;
@@ -167,7 +178,7 @@ void RuxacfgChange::checkMaskVal(const Change& change, const std::string& text,
                          ruxacfgNumber(kRuxacfgMaskValMax));
         return;
     }
-    if (change.value != mRecords.maskVal()) {
+    if (change.value != mRecords.maskVal() || !mRecords.maskValRecorded()) {
         mChanges.push_back(change);
     }
 }
@@ -236,8 +247,10 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
 void RuxacfgChange::describe(std::string& out) const {
     for (const Change& change : mChanges) {
         if (change.key.mask != nullptr) {
-            out += ruxacfgKey(*change.key.mask) + ": " + mRecords.mask(*change.key.mask) + " -> " +
-                   change.name + "\n";
+            const std::string& old = mRecords.mask(*change.key.mask);
+            out += ruxacfgKey(*change.key.mask) + ": " +
+                   (ruxacfgCarriesName(old) ? old : std::string("(a name a line cannot carry)")) +
+                   " -> " + change.name + "\n";
             continue;
         }
         if (change.key.maskVal) {

@@ -99,10 +99,39 @@ bool ruxacfgCarriesName(const std::string& name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') {
         return false;
     }
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+    // Valid UTF-8 without control characters: a JSON reader takes it as it is.
+    const size_t n = name.size();
+    for (size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        const size_t len = (c & 0xe0) == 0xc0   ? 2
+                           : (c & 0xf0) == 0xe0 ? 3
+                           : (c & 0xf8) == 0xf0 ? 4
+                                                : 0;
+        if (len == 0 || i + len > n) {
+            return false;
+        }
+        uint32_t cp = c & (0x7fu >> len);
+        for (size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(name[i + k]);
+            if ((d & 0xc0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (d & 0x3fu);
+        }
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+            return false;  // overlong, out of range or a surrogate
+        }
+        i += len;
+    }
+    return true;
 }
 
 void ruxacfgAppendNumber(std::string& out, int64_t value) {

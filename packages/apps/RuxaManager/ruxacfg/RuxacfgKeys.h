@@ -60,8 +60,9 @@ inline size_t ruxacfgMaskIndex(const RuxacfgMaskKey& mask) {
     return static_cast<size_t>(&mask - kRuxacfgMaskKeys);
 }
 
-// A file name that a KEY=VALUE line carries and import reads back as it was: no control
-// character (a newline would start a line of its own), no space at either end.
+// A file name that a KEY=VALUE line and a JSON string carry, and import reads back as it was:
+// valid UTF-8, no control character (a newline would start a line of its own), no space at
+// either end.
 bool ruxacfgCarriesName(const std::string& name);
 
 // Appends a value in decimal.
