@@ -25,7 +25,8 @@ else
     failed=$((failed + 1))
     printf 'FAIL packages\n  expected: %s\n  made:     %s\n' "$expected" "$made"
 fi
-if lintian --fail-on error,warning --tag-display-limit 0 "$out"/*.deb; then
+# lintian leaves scratch files of its own in the temporary folder: they go in ours, and away.
+if TMPDIR=$out lintian --fail-on error,warning --tag-display-limit 0 "$out"/*.deb; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
