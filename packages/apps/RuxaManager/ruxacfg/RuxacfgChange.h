@@ -119,8 +119,8 @@ class RuxacfgChange {
     // data the engine held), by function; the data they point at, OD's and FD's.
     RuxaState mLive[4]{};
     RuxaState mUndoLive[4]{};
-    MaskDataBuffers mNewData[2];
-    MaskDataBuffers mOldData[2];
+    MaskDataBuffers mNewData[2]{};
+    MaskDataBuffers mOldData[2]{};
 };
 
 }  // namespace tolvek
