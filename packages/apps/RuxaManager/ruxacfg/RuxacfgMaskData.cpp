@@ -52,13 +52,17 @@ bool RuxacfgChange::checkMaskData(const Change& change, bool same, const std::st
     if (!record.running) {
         return true;
     }
-    // What the engine holds now must be known for an undo: no data, or the data of the file
-    // chosen now (its size tells).
+    // What the engine holds now must be known for an undo: no data, the data of the file chosen
+    // now, or (a run cut short after its live apply) the data of the new file already. The
+    // engine reports sizes only: the size tells which.
     const uint32_t held = maskSize(record.live, key.type);
     const std::string& current = mRecords.mask(key);
-    if (held != 0 && (mApp.attachRuxaMaskChoice(mUndoLive[key.func], key.type,
-                                                String(current.c_str()), mOldData[slot]) != RV_OK ||
-                      maskSize(mUndoLive[key.func], key.type) != held)) {
+    const auto holds = [&](const std::string& name) {
+        return mApp.attachRuxaMaskChoice(mUndoLive[key.func], key.type, String(name.c_str()),
+                                         mOldData[slot]) == RV_OK &&
+               maskSize(mUndoLive[key.func], key.type) == held;
+    };
+    if (held != 0 && !holds(current) && !holds(change.name)) {
         errors.push_back("ruxacfg: " + text + ": the " + ruxacfgFunctionName(key.func) +
                          " engine holds mask data other than the chosen file's, which a failure "
                          "could not give back; choose the file again with " +
