@@ -33,6 +33,9 @@ enum class RuxaMaskChoiceFault {
 
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
 const char* ruxaMaskPlaceholder(RuxaMaskType type);
+// The camera path a choice of an OD or FD kind names: the file in the mask folder, or the kind's
+// placeholder for RUXA_MASK_NONE.
+String ruxaMaskChoicePath(RuxaMaskType type, const String& name);
 
 class RuxaApp {
   public:

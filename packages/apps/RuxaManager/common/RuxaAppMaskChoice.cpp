@@ -30,6 +30,12 @@ const char* ruxaMaskPlaceholder(RuxaMaskType type) {
     }
 }
 
+String ruxaMaskChoicePath(RuxaMaskType type, const String& name) {
+    String fullPath(RUXA_MASK_FOLDER);
+    fullPath.append(name == RUXA_MASK_NONE ? String(ruxaMaskPlaceholder(type)) : name);
+    return fullPath;
+}
+
 retval_t RuxaApp::checkRuxaMaskChoice(RuxaMaskType type, const String& name,
                                       RuxaMaskChoiceFault& fault) {
     fault = RuxaMaskChoiceFault::None;
@@ -67,19 +73,17 @@ retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
     if (r != RV_OK) {
         return r;
     }
-    const bool clear = name == RUXA_MASK_NONE;
-    String fullPath(RUXA_MASK_FOLDER);
     if (type == MADA) {
-        if (clear) {
+        if (name == RUXA_MASK_NONE) {
             r = clearODFDCommonMask();
             fault = r != RV_OK ? RuxaMaskChoiceFault::CommonClear : RuxaMaskChoiceFault::None;
             return r;
         }
+        String fullPath(RUXA_MASK_FOLDER);
         fullPath.append(name);
         r = setODFDCommonMask(fullPath);
     } else {
-        fullPath.append(clear ? String(ruxaMaskPlaceholder(type)) : name);
-        r = setRuxaMaskFile(type, fullPath);
+        r = setRuxaMaskFile(type, ruxaMaskChoicePath(type, name));
     }
     if (r != RV_OK) {
         fault = RuxaMaskChoiceFault::Apply;

@@ -53,6 +53,16 @@ bool isPlainFileName(const char* name, size_t length) {
     return strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
 }
 
+// The kinds of OD and FD in the order of their areas in MaskDataBuffers.
+constexpr RuxaMaskType kOdKinds[] = {VMSK_MASK, VMSK_DETECT, VVMF};
+constexpr RuxaMaskType kFdKinds[] = {VDED, VWND};
+
+// A kind's area in MaskDataBuffers: its place among its function's kinds.
+size_t maskSlot(RuxaMaskType type) {
+    return type <= VVMF ? static_cast<size_t>(type - kOdKinds[0])
+                        : static_cast<size_t>(type - kFdKinds[0]);
+}
+
 // The setting key that records the chosen file of a kind kept in a function's setting file.
 const char* chosenFileKey(RuxaMaskType type) {
     switch (type) {
@@ -240,8 +250,6 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
 }
 
 retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers) {
-    static const RuxaMaskType kOdKinds[] = {VMSK_MASK, VMSK_DETECT, VVMF};
-    static const RuxaMaskType kFdKinds[] = {VDED, VWND};
     const RuxaMaskType* kinds = state.func == OD ? kOdKinds : kFdKinds;
     const size_t count = state.func == OD ? 3 : state.func == FD ? 2 : 0;
     Preference* const pref = state.func == OD ? mPrefOD : mPrefFD;
@@ -265,10 +273,11 @@ retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffer
             continue;
         }
         uint32_t areaSize = 0;
-        if (loadMaskArea(kinds[i], chosen.c_str(), buffers.area[i], &areaSize) != RV_OK) {
+        uint8_t(&area)[MAX_MASKDATA_BUFF_LEN] = buffers.area[maskSlot(kinds[i])];
+        if (loadMaskArea(kinds[i], chosen.c_str(), area, &areaSize) != RV_OK) {
             return RV_INVALID_VALUE;
         }
-        putMaskData(state, kinds[i], buffers.area[i] + kMaskHeaderLen, areaSize);
+        putMaskData(state, kinds[i], area + kMaskHeaderLen, areaSize);
     }
     return RV_OK;
 }
@@ -280,9 +289,7 @@ retval_t RuxaApp::stageRuxaMaskChoice(RuxaMaskType type, const String& name) {
     if (chosenFileKey(type) == nullptr || pref == nullptr) {
         return RV_INVALID_PARAM;
     }
-    String fullPath(RUXA_MASK_FOLDER);
-    fullPath.append(name == RUXA_MASK_NONE ? String(ruxaMaskPlaceholder(type)) : name);
-    CStringHolder path(fullPath.createCString());
+    CStringHolder path(ruxaMaskChoicePath(type, name).createCString());
     if (path.get() == nullptr) {
         return RV_OUT_OF_MEMORY;
     }
@@ -294,14 +301,10 @@ retval_t RuxaApp::attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, cons
     if (chosenFileKey(type) == nullptr) {
         return RV_INVALID_PARAM;
     }
-    // Each kind has its own area, in the order attachChosenMaskData uses: OD mask, detect area,
-    // VMF; FD dead band, wind.
-    const size_t slot =
-        type <= VVMF ? static_cast<size_t>(type - VMSK_MASK) : static_cast<size_t>(type - VDED);
-    String fullPath(RUXA_MASK_FOLDER);
-    fullPath.append(name == RUXA_MASK_NONE ? String(ruxaMaskPlaceholder(type)) : name);
+    const size_t slot = maskSlot(type);
     uint32_t areaSize = 0;
-    if (loadMaskArea(type, fullPath.c_str(), buffers.area[slot], &areaSize) != RV_OK) {
+    if (loadMaskArea(type, ruxaMaskChoicePath(type, name).c_str(), buffers.area[slot], &areaSize) !=
+        RV_OK) {
         return RV_INVALID_VALUE;
     }
     putMaskData(state, type, buffers.area[slot] + kMaskHeaderLen, areaSize);

@@ -138,10 +138,7 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
         return;
     }
     // OD needs at least one of its mask and detect area.
-    const RuxacfgMaskKey* other = nullptr;
-    if (key.type == VMSK_MASK || key.type == VMSK_DETECT) {
-        other = &kRuxacfgMaskKeys[key.type == VMSK_MASK ? 1 : 0];
-    }
+    const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
     const bool otherNone =
         other != nullptr && mNextMask[ruxacfgMaskIndex(*other)] == RUXA_MASK_NONE;
     const std::vector<std::string>& files = mRecords.maskFiles(key);

@@ -88,6 +88,17 @@ std::string ruxacfgKey(const RuxaSetting& setting) {
     return key;
 }
 
+const RuxacfgMaskKey* ruxacfgOtherOdArea(const RuxacfgMaskKey& key) {
+    if (key.type != VMSK_MASK && key.type != VMSK_DETECT) {
+        return nullptr;
+    }
+    const RuxaMaskType other = key.type == VMSK_MASK ? VMSK_DETECT : VMSK_MASK;
+    const RuxacfgMaskKey* found =
+        std::find_if(std::begin(kRuxacfgMaskKeys), std::end(kRuxacfgMaskKeys),
+                     [other](const RuxacfgMaskKey& k) { return k.type == other; });
+    return found != std::end(kRuxacfgMaskKeys) ? found : nullptr;
+}
+
 std::string ruxacfgKey(const RuxacfgMaskKey& mask) {
     std::string key(ruxacfgFunctionKey(mask.func));
     key += '.';

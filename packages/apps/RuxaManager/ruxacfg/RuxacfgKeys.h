@@ -55,6 +55,8 @@ struct RuxacfgKeyRef {
 RuxacfgKeyRef ruxacfgLookup(const std::string& key);
 std::string ruxacfgKey(const RuxaSetting& setting);
 std::string ruxacfgKey(const RuxacfgMaskKey& mask);
+// OD keeps a mask or a detect area: for either of the two, the other one; null for any other key.
+const RuxacfgMaskKey* ruxacfgOtherOdArea(const RuxacfgMaskKey& key);
 // The position of a mask key in kRuxacfgMaskKeys.
 inline size_t ruxacfgMaskIndex(const RuxacfgMaskKey& mask) {
     return static_cast<size_t>(&mask - kRuxacfgMaskKeys);

@@ -1,7 +1,6 @@
 // Reading the functions' records (the live record while a function runs, else its setting
 // file), their mask choices and the common mask value.
 #include <algorithm>
-#include <iterator>
 
 #include "RuxacfgChange.h"
 #include "RuxacfgKeys.h"
@@ -75,15 +74,8 @@ bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error
         return true;
     }
     // OD's mask and detect area are files of one kind: one listing serves both.
-    const auto odArea = [](const RuxacfgMaskKey& k) {
-        return k.type == VMSK_MASK || k.type == VMSK_DETECT;
-    };
-    const RuxacfgMaskKey* twin = std::find_if(
-        std::begin(kRuxacfgMaskKeys), std::end(kRuxacfgMaskKeys), [&](const RuxacfgMaskKey& other) {
-            return &other != &key && odArea(key) && odArea(other) &&
-                   mMaskFilesLoaded[ruxacfgMaskIndex(other)];
-        });
-    if (twin != std::end(kRuxacfgMaskKeys)) {
+    const RuxacfgMaskKey* twin = ruxacfgOtherOdArea(key);
+    if (twin != nullptr && mMaskFilesLoaded[ruxacfgMaskIndex(*twin)]) {
         mMaskFiles[index] = mMaskFiles[ruxacfgMaskIndex(*twin)];
         mMaskFilesLoaded[index] = true;
         return true;

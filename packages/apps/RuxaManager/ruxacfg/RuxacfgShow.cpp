@@ -151,9 +151,8 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             json.key("values");
             json.beginArray();
             // OD keeps a mask or a detect area: "none" is not offered while the other is none.
-            const bool odArea = key.type == VMSK_MASK || key.type == VMSK_DETECT;
-            const RuxacfgMaskKey& other = kRuxacfgMaskKeys[key.type == VMSK_MASK ? 1 : 0];
-            if (!odArea || mRecords.mask(other) != RUXA_MASK_NONE) {
+            const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
+            if (other == nullptr || mRecords.mask(*other) != RUXA_MASK_NONE) {
                 json.string(RUXA_MASK_NONE);
             }
             for (const std::string& file : mRecords.maskFiles(key)) {
