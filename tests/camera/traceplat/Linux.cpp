@@ -27,13 +27,13 @@ const char* tolvek_local_path(const char* path, char* buf, size_t size) {
     // memmove: the caller may map a path in place.
     memmove(buf + rootLength, path, pathLength + 1);
     if (rootLength > 0) {
-        memcpy(buf, root, rootLength);
+        memcpy(buf, root, rootLength);  // NOLINT(bugprone-not-null-terminated-result): a prefix
     }
     return buf;
 }
 
 int tolvek_map_device_base(int fd, unsigned long request, uint32_t words[3]) {
-    traceplat::Script& s = traceplat::script();
+    const traceplat::Script& s = traceplat::script();
     int result = 0;
     int error = errno;
     struct stat info;

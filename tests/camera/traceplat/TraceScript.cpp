@@ -636,7 +636,7 @@ void clearAddresses(int32_t func, void* record) {
 }
 
 const char* findPref(int32_t id, const char* key) {
-    Script& s = script();
+    const Script& s = script();
     for (size_t i = 0; i < s.prefCount; ++i) {
         if (s.prefs[i].id == id && strcmp(s.prefs[i].key, key) == 0) {
             return s.prefs[i].value;
@@ -708,10 +708,10 @@ bool Line::reserve(size_t more) {
 }
 
 Line& Line::text(const char* text) {
-    const size_t length = strlen(text);
-    if (reserve(length)) {
-        memcpy(mData + mLength, text, length + 1);
-        mLength += length;
+    const size_t more = strlen(text);
+    if (reserve(more)) {
+        memcpy(mData + mLength, text, more + 1);
+        mLength += more;
     }
     return *this;
 }
@@ -721,13 +721,13 @@ Line& Line::printf(const char* format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int length = vsnprintf(nullptr, 0, format, args);
+    const int more = vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    if (length < 0) {
+    if (more < 0) {
         mBroken = true;
-    } else if (reserve(static_cast<size_t>(length))) {
+    } else if (reserve(static_cast<size_t>(more))) {
         vsnprintf(mData + mLength, mCapacity - mLength, format, again);
-        mLength += static_cast<size_t>(length);
+        mLength += static_cast<size_t>(more);
     }
     va_end(again);
     return *this;

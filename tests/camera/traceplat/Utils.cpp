@@ -173,13 +173,13 @@ String& String::operator=(const char* text) {
         return *this;
     }
     // The text may be part of this string: copy it before the old one goes.
-    const size_t length = strlen(text);
-    char* copy = copyOf(text, length);
+    const size_t size = strlen(text);
+    char* copy = copyOf(text, size);
     if (copy) {
         free(mStr);
         mStr = copy;
-        mLength = length;
-        mCapacity = length + 1;
+        mLength = size;
+        mCapacity = size + 1;
     }
     return *this;
 }
@@ -207,7 +207,7 @@ String& String::append(const char* text, size_t length) {
     if (!text || length == 0) {
         return *this;
     }
-    if (mLength + length + 1 > mCapacity) {
+    if (!mStr || mLength + length + 1 > mCapacity) {
         size_t capacity = mCapacity ? mCapacity : 16;
         while (capacity < mLength + length + 1) {
             capacity *= 2;
