@@ -222,6 +222,20 @@ TEST_F(MaskBootTest, OdMaskAndOdDetectAreNeverBothNone) {
     EXPECT_EQ(mCam.pref(6, "maskDataFile"), maskCamera("vmsk_sample.dat"));
 }
 
+// A function the engine says is not open takes the choice into its setting file and nothing
+// more, even before the first boot by ruxactl has made the file.
+TEST_F(MaskBootTest, ChoiceForAStoppedFunctionIsRecordedWhateverItsFileHolds) {
+    mCam.sim({"boot"});
+    mCam.sim({"closed-answer", "0xF80000F7"});
+    writeMask("od.dat", "VMSK");
+    writeMask("ded.dat", "VDED");
+    expectOk(ruxactl({"-Q", "1,od.dat"}));
+    expectOk(ruxactl({"-Q", "4,ded.dat"}));
+    EXPECT_EQ(mCam.pref(6, "maskDataFile"), maskCamera("od.dat"));
+    EXPECT_EQ(mCam.pref(8, "deadbandFile"), maskCamera("ded.dat"));
+    EXPECT_EQ(mCam.pref(8, "deadBandOn"), "1");
+}
+
 TEST_F(MaskBootTest, RefusedChoicesSayWhy) {
     mCam.installSettingFiles();
     writeFile(maskLocal("notes.dat"), "no mask here");

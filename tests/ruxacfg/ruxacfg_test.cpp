@@ -255,6 +255,33 @@ TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     }
 }
 
+// OD runs but the engine cannot report its record: the change reaches it through the saved
+// record, with the data of the chosen mask files, as ruxactl's setters do. An engine that cannot
+// take it (no instance can be made) fails the change, and nothing is left changed.
+TEST(RuxacfgSet, AFunctionThatCannotReportItsRecordStillGetsTheChange) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const std::string maskSize = cam.show("od.maskSize");
+    cam.sim({"fail", "Ruxa_GetState:OD", "0xF80000F3"});
+    RunResult r = cfg({"set", "od.interval=6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    EXPECT_EQ(cam.show("od.maskSize"), maskSize);
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    cam.sim({"fail", "clear"});
+
+    const std::string before = everything(cam);
+    cam.sim({"fail", "Ruxa_CreateInstance", "0xF80000F3"});
+    r = cfg({"set", "od.interval=7"});
+    cam.sim({"fail", "clear"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: the engine refused the new OD settings (0xf80000f9); every change was "
+              "undone\n");
+    EXPECT_EQ(everything(cam), before);
+}
+
 // The engine may hold a value that its file lacks (a run cut short by a power cut, a ruxactl
 // setter whose save failed): setting that value saves it, it is not "no change".
 TEST(RuxacfgSet, AValueTheFileLacksIsSavedEvenWhenTheEngineHasIt) {
@@ -371,6 +398,29 @@ TEST(RuxacfgMasks, ChoicesAreCheckedWholeAndReachEngineAndFiles) {
     EXPECT_NE(fileMask(cam, "vmsk_b.dat"), fileMask(cam, "vmsk_sample.dat"));
 }
 
+// Both tools take the command line's rule for mask names: a planted file with another name is
+// neither listed by ruxactl (where a newline would forge a line) nor offered or taken by ruxacfg.
+TEST(RuxacfgMasks, NamesOutsideTheCommandLinesRuleAreNeverListed) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    const std::vector<std::string> planted = {"mid space.dat",   "a=b.dat",         "#hash.dat",
+                                              "fake\nentry.dat", "caf\xc3\xa9.dat", "two.dots.dat"};
+    for (const std::string& name : planted) {
+        copyMask(cam, "vmsk_sample.dat", name);
+    }
+    RunResult r = cam.ruxactl({"-q", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kMaskDir) + ":\nvmsk_sample.dat\n");
+    r = cfg({"show", "--json", "od"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& name : planted) {
+        EXPECT_EQ(r.out.find(name.substr(0, 4)), std::string::npos) << name;
+        r = cfg({"set", "od.maskFile=" + name});
+        EXPECT_EQ(r.status, 1) << name;
+        r = cfg({"show", "--json", "od"});
+    }
+}
+
 // What a file or the platform configuration holds may be broken, and the engine may lack the
 // data of the file its setting file names: none of it gets through, or stops a repair.
 TEST(RuxacfgMasks, BrokenFilesAndAnEngineBehindItsFile) {
@@ -464,6 +514,29 @@ TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
     EXPECT_EQ(fresh.show("fd.angle"), "2");
     EXPECT_EQ(fresh.show("fd.deadBandSize"), "64");
     EXPECT_EQ(fresh.pref(10, "persistent.ruxa.maskVal"), "9");
+}
+
+// A level alarm has no period to change, but the period it keeps is no change: the camera's own
+// export imports. A new period with a level alarm is refused, and with a trigger alarm taken.
+TEST(RuxacfgImport, ALevelAlarmCameraImportsItsOwnExport) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    ASSERT_EQ(cfg({"set", "ta.alarmMethod=0"}).status, 0);
+    const std::string file = cam.root().path() + "/settings.txt";
+    ruxatest::writeFile(file, cfg({"export"}).out);
+    RunResult r = cfg({"import", "--dry-run", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("ta."), std::string::npos) << r.out;
+
+    r = cfg({"set", "ta.deFocusAlarmTime=7"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: ta.deFocusAlarmTime=7: a level alarm has no period; set "
+              "ta.alarmMethod=1 (trigger) with it\n");
+    r = cfg({"set", "ta.deFocusAlarmTime=7", "ta.alarmMethod=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.pref(7, "dfAlarmTime"), "7");
 }
 
 TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {

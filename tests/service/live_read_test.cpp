@@ -3,6 +3,7 @@
 // mask choice and the reports to the setting file. A function that runs but failed to report
 // must then still end with the data of its chosen mask files, or nothing changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -52,6 +53,72 @@ TEST_P(ClosedAnswerTest, ClosedFunctionsChangeOnlyTheirSettingFiles) {
     EXPECT_EQ(app.setOdAlarmTimes(5, retInfo), RV_NOT_INITIALIZED);
     EXPECT_STREQ(retInfo.c_str(), " error, get OD state fail.");
     EXPECT_EQ(app.enableDisSuppressState(RuxaDisSuppressionState{}), RV_NOT_INITIALIZED);
+    EXPECT_EQ(cam.sim({"show"}).out, engine);
+}
+
+// A mask file whose header names the kind but whose data area is longer than the engine takes:
+// listed, and choosable, but never loadable.
+std::string tooLongMask(const char* code) {
+    return std::string(code) + std::string(80, '\0') + std::string("\x84\x03\0\0", 4) +
+           std::string(40, '\0') + std::string(900, 'm');
+}
+
+// The engine said the function is not open (RV_NOT_INITIALIZED): its setting file is all there
+// is. A mask choice is recorded whatever else the file holds, and the function's chosen mask
+// files are never read, so one that cannot be loaded blocks nothing.
+TEST(StoppedFunction, MaskChoicesAreRecordedAndMaskFilesNeverRead) {
+    {
+        // The coprocessor booted by the camera's start-up script: no setting file has a record
+        // key yet.
+        SimCamera cam;
+        cam.sim({"boot"});
+        cam.sim({"closed-answer", "0xF80000F7"});
+        RuxaApp app;
+        const struct {
+            RuxaMaskType type;
+            const char* file;
+            int store;
+            const char* key;
+        } choices[] = {
+            {VMSK_MASK, "vmsk_sample.dat", 6, "maskDataFile"},
+            {VMSK_DETECT, "vmsk_sample.dat", 6, "detDataFile"},
+            {VVMF, "vvmf_sample.dat", 6, "vmfDataFile"},
+            {VDED, "vded_sample.dat", 8, "deadbandFile"},
+            {VWND, "vwnd_sample.dat", 8, "windFile"},
+        };
+        for (const auto& c : choices) {
+            const std::string path = std::string(kMaskDir) + c.file;
+            EXPECT_EQ(app.setRuxaMaskFile(c.type, String(path.c_str())), RV_OK) << c.key;
+            EXPECT_EQ(cam.pref(c.store, c.key), path);
+        }
+    }
+    SimCamera cam;
+    cam.installSettingFiles();
+    cam.sim({"boot"});
+    cam.sim({"closed-answer", "0xF80000F7"});
+    writeFile(cam.root().local(std::string(kMaskDir) + "long.dat"), tooLongMask("VMSK"));
+    writeFile(cam.root().local(std::string(kMaskDir) + "longded.dat"), tooLongMask("VDED"));
+    writeFile(cam.root().local(std::string(kMaskDir) + "gone.dat"), tooLongMask("VVMF"));
+    const std::string engine = cam.sim({"show"}).out;
+    RuxaApp app;
+    const std::string mask = std::string(kMaskDir) + "long.dat";
+    const std::string ded = std::string(kMaskDir) + "longded.dat";
+    const std::string gone = std::string(kMaskDir) + "gone.dat";
+    EXPECT_EQ(app.setRuxaMaskFile(VMSK_MASK, String(mask.c_str())), RV_OK);
+    EXPECT_EQ(app.setRuxaMaskFile(VDED, String(ded.c_str())), RV_OK);
+    EXPECT_EQ(app.setRuxaMaskFile(VVMF, String(gone.c_str())), RV_OK);
+    ASSERT_EQ(unlink(cam.root().local(gone).c_str()), 0);
+
+    String retInfo;
+    EXPECT_EQ(app.setOdInterval(6, retInfo), RV_OK);
+    EXPECT_EQ(app.setOdResolution(RUXA_RES_LOW, retInfo), RV_OK);
+    EXPECT_EQ(app.enableFdVFlip(1, retInfo), RV_OK);
+    EXPECT_EQ(app.setFdSizeUpperLimit(500, retInfo), RV_OK);
+    EXPECT_STREQ(retInfo.c_str(), "");
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    EXPECT_EQ(cam.pref(6, "resolution"), "0");
+    EXPECT_EQ(cam.pref(8, "vFlipOn"), "1");
+    EXPECT_EQ(cam.pref(8, "maxSize"), "500");
     EXPECT_EQ(cam.sim({"show"}).out, engine);
 }
 

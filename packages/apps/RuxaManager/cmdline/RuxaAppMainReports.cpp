@@ -39,13 +39,11 @@ __attribute__((format(printf, 1, 2))) void printLine(const char* format, ...) {
 
 retval_t RuxaAppMain::getOdInfo(String& retInfo) {
     RuxaState state{};
-    if (mRuxa.getRuxaState(OD, state) != RV_OK) {
-        state = RuxaState{};
-        const retval_t result = mRuxa.getSavedRuxaState(OD, state);
-        if (result != RV_OK) {
-            retInfo.append(" error, cannot get OD state.");
-            return result;
-        }
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    const retval_t result = mRuxa.getCurrentRecord(OD, state, source);
+    if (result != RV_OK) {
+        retInfo.append(" error, cannot get OD state.");
+        return result;
     }
     const RuxaOdState& od = state.od;
     printLine("OD output ... %d\n", static_cast<int32_t>(od.output));
@@ -62,13 +60,11 @@ retval_t RuxaAppMain::getOdInfo(String& retInfo) {
 
 retval_t RuxaAppMain::getTaInfo(String& retInfo) {
     RuxaState state{};
-    if (mRuxa.getRuxaState(TA, state) != RV_OK) {
-        state = RuxaState{};
-        const retval_t result = mRuxa.getSavedRuxaState(TA, state);
-        if (result != RV_OK) {
-            retInfo.append(" error, cannot get TA state.");
-            return result;
-        }
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    const retval_t result = mRuxa.getCurrentRecord(TA, state, source);
+    if (result != RV_OK) {
+        retInfo.append(" error, cannot get TA state.");
+        return result;
     }
     const RuxaTaState& ta = state.ta;
     printLine("TA alarm method ... %s\n", nameOf(methodName, ta.alarmMethod));
@@ -88,15 +84,13 @@ retval_t RuxaAppMain::getTaInfo(String& retInfo) {
 
 retval_t RuxaAppMain::getFdInfo(String& retInfo) {
     RuxaState state{};
-    const bool live = mRuxa.getRuxaState(FD, state) == RV_OK;
-    if (!live) {
-        state = RuxaState{};
-        const retval_t result = mRuxa.getSavedRuxaState(FD, state);
-        if (result != RV_OK) {
-            retInfo.append(" error, cannot get FD state.");
-            return result;
-        }
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    const retval_t result = mRuxa.getCurrentRecord(FD, state, source);
+    if (result != RV_OK) {
+        retInfo.append(" error, cannot get FD state.");
+        return result;
     }
+    const bool live = source == RuxaRecordSource::Live;
     RuxaFdState& fd = state.fd;
     printLine("FD vertical flip ... %s\n", onOff(fd.verticalFlip));
     printLine("FD blind band ... %s\n", onOff(fd.blindBandOn));

@@ -19,7 +19,9 @@ RuxaApp::~RuxaApp() {
     Preference_Release(mPrefDIS);
 }
 
-retval_t RuxaApp::shutdown() { return Ruxa_Shutdown(); }
+retval_t RuxaApp::shutdown() {
+    return Ruxa_Shutdown();
+}
 
 retval_t RuxaApp::getSensorResolution(SensorResolution& sensorRes) {
     // A fresh control on every call: every limit check sees the resolution of the moment.

@@ -31,6 +31,21 @@ enum class RuxaMaskChoiceFault {
     Apply,            // the choice could not be recorded or applied
 };
 
+// Where the record of a function comes from. The engine promises only a non-zero answer to a read
+// of a function that is not open; RV_NOT_INITIALIZED alone says so for certain.
+enum class RuxaRecordSource : uint8_t {
+    Live,     // the engine reported the running function's record
+    Stopped,  // the engine said the function is not open: the saved record, for the file
+    Unknown,  // the engine could not report the record: the saved one, which goes to the engine
+              // with the data of the chosen mask files; its answer tells whether it runs
+};
+
+// The names a mask file may have to be listed, chosen or deleted, as the command line takes them:
+// letters, digits and underscores, one dot, letters, digits and underscores. A name outside the
+// rule (a space, a newline, a byte outside ASCII) is never listed, so it can neither be chosen
+// nor forge a listing line.
+bool ruxaMaskNameValid(const char* name);
+
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
 const char* ruxaMaskPlaceholder(RuxaMaskType type);
 // The camera path a choice of an OD or FD kind names: the file in the mask folder, or the kind's
@@ -146,6 +161,14 @@ class RuxaApp {
     // from the file.
     void keepFileOnlyFields(RuxaState& state);
 
+    // The record a change starts from: the live one while the function runs, else the saved one.
+    // `source` tells which, and whether the engine said for certain that the function is not
+    // open. Every reader of a function's current record goes through here.
+    retval_t getCurrentRecord(RuxaFunction func, RuxaState& state, RuxaRecordSource& source);
+    // Applies the saved record, with its mask data, to a function whose live record could not be
+    // read: RV_OK when the engine took it or said the function is not open.
+    retval_t applySavedState(RuxaFunction func);
+
   private:
     friend class RuxaAppTestAccess;
 
@@ -170,16 +193,13 @@ class RuxaApp {
     // applyAndSaveInRange with the bounds and the field of a table row that no camera limit
     // narrows.
     retval_t applyAndSaveSetting(RuxaSettingId id, int64_t value, String& retInfo);
-    // The function's live record, or its saved record when the live one cannot be read (the
-    // function is not open). `live` tells which was read.
-    retval_t getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live);
-    // Puts the data of the function's chosen mask files (OD, FD) into a saved record, read into
-    // buffers; RV_OK and nothing done for a live record. Fails when a chosen file cannot be read.
-    retval_t attachMaskDataIfSaved(bool live, RuxaState& state, MaskDataBuffers& buffers);
+    // Puts the data of the function's chosen mask files (OD, FD) into a saved record that is
+    // going to a running engine (source Unknown), read into buffers; RV_OK and nothing done for
+    // the other sources: a live record has its data in the engine, and a stopped function's
+    // mask files are never read. Fails when a chosen file cannot be read.
+    retval_t attachMaskDataIfUnknown(RuxaRecordSource source, RuxaState& state,
+                                     MaskDataBuffers& buffers);
     retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
-    // Applies the saved record, with its mask data, to a function whose live record could not be
-    // read: RV_OK when the engine took it or said the function is not open.
-    retval_t applySavedState(RuxaFunction func);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

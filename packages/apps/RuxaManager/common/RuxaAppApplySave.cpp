@@ -21,22 +21,25 @@ void RuxaApp::keepFileOnlyFields(RuxaState& state) {
     }
 }
 
-retval_t RuxaApp::getLiveOrSavedState(RuxaFunction func, RuxaState& state, bool& live) {
-    // The engine answers a read of a function that is not open with some non-zero code, and
-    // promises nothing about which: any failed read sends the caller to the setting file.
-    live = getRuxaState(func, state) == RV_OK;
-    if (live) {
+retval_t RuxaApp::getCurrentRecord(RuxaFunction func, RuxaState& state, RuxaRecordSource& source) {
+    // Any failed read sends the caller to the setting file; only RV_NOT_INITIALIZED tells that
+    // nothing is running to apply it to.
+    const retval_t read = getRuxaState(func, state);
+    if (read == RV_OK) {
+        source = RuxaRecordSource::Live;
         return RV_OK;
     }
+    source = read == RV_NOT_INITIALIZED ? RuxaRecordSource::Stopped : RuxaRecordSource::Unknown;
     state = RuxaState{};
     return getSavedRuxaState(func, state);
 }
 
-retval_t RuxaApp::attachMaskDataIfSaved(bool live, RuxaState& state, MaskDataBuffers& buffers) {
-    // A saved record may still reach a running function (one that failed to report its record):
-    // it then must carry the data of the chosen mask files, or the engine would be left with
-    // none. When they cannot be read, nothing is applied.
-    return live ? RV_OK : attachChosenMaskData(state, buffers);
+retval_t RuxaApp::attachMaskDataIfUnknown(RuxaRecordSource source, RuxaState& state,
+                                          MaskDataBuffers& buffers) {
+    // A saved record that may reach a running function (one that failed to report its record)
+    // must carry the data of the chosen mask files, or the engine would be left with none. When
+    // they cannot be read, nothing is applied.
+    return source == RuxaRecordSource::Unknown ? attachChosenMaskData(state, buffers) : RV_OK;
 }
 
 retval_t RuxaApp::applySavedState(RuxaFunction func) {
@@ -44,7 +47,7 @@ retval_t RuxaApp::applySavedState(RuxaFunction func) {
     retval_t ret = getSavedRuxaState(func, state);
     MaskDataBuffers buffers;
     if (ret == RV_OK) {
-        ret = attachMaskDataIfSaved(false, state, buffers);
+        ret = attachMaskDataIfUnknown(RuxaRecordSource::Unknown, state, buffers);
     }
     if (ret == RV_OK) {
         ret = setRuxaState(state);
@@ -70,11 +73,11 @@ retval_t RuxaApp::applyAndSaveSetting(RuxaSettingId id, int64_t value, String& r
 retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t value,
                                String& retInfo) {
     RuxaState state{};
-    bool live = false;
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
     MaskDataBuffers buffers;
-    retval_t ret = getLiveOrSavedState(func, state, live);
+    retval_t ret = getCurrentRecord(func, state, source);
     if (ret == RV_OK) {
-        ret = attachMaskDataIfSaved(live, state, buffers);
+        ret = attachMaskDataIfUnknown(source, state, buffers);
     }
     if (ret != RV_OK) {
         retInfo.append(" error, get saved ruxa state fail.");
@@ -92,7 +95,7 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
 
     // RV_NOT_INITIALIZED: the function is not running; the change still reaches the file so
     // that it takes effect when the function starts.
-    if (live) {
+    if (source == RuxaRecordSource::Live) {
         keepFileOnlyFields(state);
     }
     ret = saveRuxaState(state);

@@ -16,8 +16,8 @@ retval_t RuxaApp::setFdSizeLowerLimit(uint32_t lower, String& retInfo) {
     // The bounds are the sensor's smallest face and the current upper limit; equal limits are
     // allowed (one face size only).
     RuxaState state{};
-    bool live = false;
-    retval_t ret = getLiveOrSavedState(FD, state, live);
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    retval_t ret = getCurrentRecord(FD, state, source);
     if (ret != RV_OK) {
         retInfo.append(" error, get saved ruxa state fail.");
         return ret;
@@ -32,8 +32,8 @@ retval_t RuxaApp::setFdSizeLowerLimit(uint32_t lower, String& retInfo) {
 retval_t RuxaApp::setFdSizeUpperLimit(uint32_t upper, String& retInfo) {
     // The bounds are the current lower limit and the sensor's largest face.
     RuxaState state{};
-    bool live = false;
-    retval_t ret = getLiveOrSavedState(FD, state, live);
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    retval_t ret = getCurrentRecord(FD, state, source);
     if (ret != RV_OK) {
         retInfo.append(" error, get saved ruxa state fail.");
         return ret;

@@ -14,6 +14,23 @@ constexpr const char WND_DUMMYFILE[] = "WIND_NONE.dummydat";
 
 }  // namespace
 
+bool ruxaMaskNameValid(const char* name) {
+    const auto word = [](const char*& p) {
+        const char* start = p;
+        while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+               *p == '_') {
+            ++p;
+        }
+        return p != start;
+    };
+    const char* p = name;
+    if (p == nullptr || !word(p) || *p != '.') {
+        return false;
+    }
+    ++p;
+    return word(p) && *p == '\0';
+}
+
 const char* ruxaMaskPlaceholder(RuxaMaskType type) {
     switch (type) {
         case VMSK_MASK:

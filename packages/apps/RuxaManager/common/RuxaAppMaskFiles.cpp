@@ -158,7 +158,8 @@ retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList) 
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
             continue;
         }
-        if (!hasMaskExtension(entry->d_name) || !hasTypeCode(type, dirFd, entry->d_name)) {
+        if (!hasMaskExtension(entry->d_name) || !ruxaMaskNameValid(entry->d_name) ||
+            !hasTypeCode(type, dirFd, entry->d_name)) {
             continue;
         }
         if (fileList.push(entry->d_name) != 0) {
@@ -233,9 +234,14 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     }
     RuxaState state{};
     state.func = func;
-    if (Ruxa_GetState(handle, &state) != RV_OK) {
-        // Not open, or open and unable to report: the engine promises no more than a non-zero
-        // code. Only its answer to the saved record (which now names this file) tells which.
+    const retval_t read = Ruxa_GetState(handle, &state);
+    if (read == RV_NOT_INITIALIZED) {
+        return RV_OK;  // not open: the choice is recorded, and loaded when the function starts
+    }
+    if (read != RV_OK) {
+        // Open and unable to report, or not open with another code: the engine promises no more
+        // than a non-zero code. Only its answer to the saved record (which now names this file)
+        // tells which.
         return applySavedState(func);
     }
 

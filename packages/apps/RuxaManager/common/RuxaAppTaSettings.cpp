@@ -15,14 +15,13 @@ retval_t RuxaApp::setTaAlarmPeriod(int32_t period, String& retInfo) {
         return ret;
     }
     RuxaState state{};
-    bool live = false;
-    ret = getLiveOrSavedState(TA, state, live);
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    ret = getCurrentRecord(TA, state, source);
     if (ret != RV_OK) {
         retInfo.append(" error, get TA saved ruxa state fail.");
         return ret;
     }
-    // A level alarm lasts as long as the defocus does: it has no period.
-    if (state.ta.alarmMethod == RUXA_TA_LEVEL_ALARM) {
+    if (!ruxaSettingAllowedBy(setting, state)) {
         retInfo.append(" error, cannot set TA AlarmPeriod when TA AlarmMethod is Level.");
         return RV_PERMISSION_DENIED;
     }

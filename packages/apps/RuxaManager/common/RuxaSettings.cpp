@@ -78,4 +78,9 @@ const RuxaSetting kRuxaSettings[RUXA_SETTING_COUNT] = {
 
 #undef RUXA_FIELD
 
+bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record) {
+    return &setting != &ruxaSetting(RUXA_SET_TA_ALARMPERIOD) ||
+           record.ta.alarmMethod != RUXA_TA_LEVEL_ALARM;
+}
+
 }  // namespace tolvek

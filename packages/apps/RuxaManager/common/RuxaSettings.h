@@ -81,6 +81,10 @@ inline const RuxaSetting& ruxaSetting(RuxaSettingId id) {
     return kRuxaSettings[id];
 }
 
+// Whether the other fields of `record` let the setting have a value at all: the TA alarm period
+// belongs to a trigger alarm only (a level alarm lasts as long as the defocus does).
+bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record);
+
 }  // namespace tolvek
 
 #endif

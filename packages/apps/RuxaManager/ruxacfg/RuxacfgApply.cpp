@@ -66,7 +66,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
     const RuxacfgRecord& record = mRecords[func];
     const char* name = ruxacfgFunctionName(func);
 
-    Undo entry{func, false, std::string(mApp.getRuxaSettingDir().c_str()), std::string()};
+    Undo entry{func, false, false, std::string(mApp.getRuxaSettingDir().c_str()), std::string()};
     entry.path += mApp.getRuxaSettingFile(func).c_str();
     LocalPath local(entry.path.c_str());
     if (local.c_str() == nullptr ||
@@ -111,11 +111,22 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
             return false;
         }
     }
-    const retval_t ret = mApp.saveRuxaState(mNext[func]);
+    retval_t ret = mApp.saveRuxaState(mNext[func]);
     if (ret != RV_OK) {
         error =
             std::string("ruxacfg: cannot save the ") + name + " setting file (" + code(ret) + ")";
         return false;
+    }
+    if (record.unknown) {
+        // The engine could not report the record: the saved one, which now holds the change and
+        // names the chosen mask files, goes to it with their data.
+        ret = mApp.applySavedState(func);
+        if (ret != RV_OK) {
+            error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
+                    code(ret) + ")";
+            return false;
+        }
+        undo.back().savedApplied = true;
     }
     return true;
 }
@@ -143,6 +154,10 @@ bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) 
                           static_cast<int32_t>(it->bytes.size())) != RV_OK) {
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: the " + name +
                      " setting file keeps the new settings: it could not be restored";
+            ok = false;
+        } else if (it->savedApplied && mApp.applySavedState(it->func) != RV_OK) {
+            error += std::string(error.empty() ? "" : "\n") + "ruxacfg: " + name +
+                     " may keep the new settings live: the engine refused the old ones";
             ok = false;
         }
     }

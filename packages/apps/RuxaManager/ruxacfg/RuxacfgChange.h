@@ -17,6 +17,9 @@ namespace tolvek {
 struct RuxacfgRecord {
     bool loaded = false;
     bool running = false;
+    // The engine could not report the record and did not say the function is stopped: the new
+    // saved record goes to the engine, whose answer tells whether the function runs.
+    bool unknown = false;
     RuxaState live{};   // the engine's record (running only)
     RuxaState shown{};  // the live record with the file-only fields from the file, or the saved one
     // The setting file's record of a running function, when it could be read: a value the
@@ -40,7 +43,7 @@ class RuxacfgRecords {
     const std::string& mask(const RuxacfgMaskKey& key) const {
         return mMasks[ruxacfgMaskIndex(key)];
     }
-    // The files a mask key may choose besides "none" (those whose names a line carries), read
+    // The files a mask key may choose besides "none" (those the service lists), read
     // once per kind.
     bool loadMaskFiles(const RuxacfgMaskKey& key, std::string& error);
     const std::vector<std::string>& maskFiles(const RuxacfgMaskKey& key) const {
@@ -94,6 +97,7 @@ class RuxacfgChange {
     struct Undo {
         RuxaFunction func;
         bool liveChanged;
+        bool savedApplied;  // the saved record went to the engine (its live record was unknown)
         std::string path;   // the setting file
         std::string bytes;  // its content before the change
     };

@@ -199,12 +199,6 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
                          allowedWords(setting, low, high));
         return;
     }
-    if (&setting == &ruxaSetting(RUXA_SET_TA_ALARMPERIOD) &&
-        next.ta.alarmMethod == RUXA_TA_LEVEL_ALARM) {
-        errors.push_back("ruxacfg: " + text +
-                         ": a level alarm has no period; set ta.alarmMethod=1 (trigger) with it");
-        return;
-    }
     // A stopped OD has no alarm times to compare with.
     if (setting.reach == RuxaReach::Running && !record.running) {
         errors.push_back("ruxacfg: " + text + ": " + name +
@@ -216,6 +210,13 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     if (setting.get(record.shown) == change.value &&
         (!record.savedKnown || setting.reach == RuxaReach::Running ||
          setting.get(record.saved) == change.value)) {
+        return;
+    }
+    // Checked on the record with every change made, so that the alarm method and its period
+    // can change together.
+    if (!ruxaSettingAllowedBy(setting, next)) {
+        errors.push_back("ruxacfg: " + text +
+                         ": a level alarm has no period; set ta.alarmMethod=1 (trigger) with it");
         return;
     }
     switch (setting.reach) {

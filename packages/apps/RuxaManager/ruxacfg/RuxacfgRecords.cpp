@@ -12,10 +12,15 @@ bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
     if (record.loaded) {
         return true;
     }
-    // The engine answers a function that is not open with some non-zero code: the file holds
-    // its settings then.
-    if (mApp.getRuxaState(func, record.live) == RV_OK) {
-        record.running = true;
+    // The file holds the settings of a function that is not running, or whose record the engine
+    // could not report.
+    RuxaState state{};
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    const retval_t read = mApp.getCurrentRecord(func, state, source);
+    record.running = source == RuxaRecordSource::Live;
+    record.unknown = source == RuxaRecordSource::Unknown;
+    if (record.running) {
+        record.live = state;
         if (func == OD) {
             // The viewer flag marks a mode the engine did not report. Handing it back to the
             // engine would store it there: it gets the mode it was started with instead.
@@ -26,10 +31,9 @@ bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
         // then; the file's values are the ones that count.
         mApp.keepFileOnlyFields(record.shown);
     } else {
-        record.running = false;
         record.live = RuxaState{};
-        record.shown = RuxaState{};
-        if (mApp.getSavedRuxaState(func, record.shown) != RV_OK) {
+        record.shown = state;
+        if (read != RV_OK) {
             error = "ruxacfg: cannot read the ";
             error += ruxacfgFunctionName(func);
             error += " setting file (the first 'ruxactl -b' creates it)";
@@ -90,7 +94,7 @@ bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error
     for (int32_t i = 0; i < list.size(); ++i) {
         const char* entry = list.get(i);
         const std::string name = entry != nullptr ? entry : "";
-        if (ruxacfgCarriesName(name) && name != RUXA_MASK_NONE) {
+        if (name != RUXA_MASK_NONE) {
             files.push_back(name);
         }
     }
