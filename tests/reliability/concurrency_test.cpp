@@ -3,6 +3,7 @@
 // readers alongside. At the end every writer's last value is in the setting file (and in the
 // engine when the function runs), and no reader ever saw a partial file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <string>
@@ -212,6 +213,62 @@ TEST_P(ConcurrencyTest, EveryChangeKeptAndReadersSeeWholeFiles) {
                            std::to_string(kRounds) + " rounds and a foreign key | " +
                            std::to_string(reports.load()) + " reports and " +
                            std::to_string(reads.load()) + " file reads alongside");
+}
+
+// ruxacfg changes of OD and TA that fail at TA and are undone, again and again, while another
+// program writes keys of its own into OD's setting file: the undo gives back the keys the change
+// wrote and nothing else, so every foreign key stays, and the file keeps its mode.
+TEST(UndoAlongsideAnotherWriter, ForeignKeysAndTheFileModeStay) {
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "OD"});
+    camera.sim({"viewer", "start", "TA"});
+    const std::string odPath = camera.settingPath("od");
+    ASSERT_EQ(chmod(odPath.c_str(), 0644), 0);
+    const std::string interval = camera.pref(6, "interval");
+    camera.sim({"fail", "Ruxa_SetState:TA", "0xF80000F3"});
+
+    constexpr int kForeignKeys = 120;
+    constexpr int kMaxChanges = 400;
+    std::atomic<bool> writing{true};
+    std::string foreignFailure;
+    std::thread foreign([&] {
+        for (int i = 0; i < kForeignKeys; ++i) {
+            ruxatest::RunResult r =
+                ruxatest::run({"ruxa-sim", "--root", camera.root().path(), "pref", "set", "6",
+                               "note" + std::to_string(i), std::to_string(i)});
+            if (r.status != 0 && foreignFailure.empty()) {
+                foreignFailure = r.err;
+            }
+        }
+        writing = false;
+    });
+    int changes = 0;
+    std::string unexpected;
+    while (writing && changes < kMaxChanges) {
+        ruxatest::RunResult r = ruxatest::run(
+            {"ruxacfg", "set", "od.interval=" + std::to_string(5 + changes % 2), "ta.dfThresh=77"});
+        ++changes;
+        if (r.status != 1 && unexpected.empty()) {
+            unexpected = r.out + r.err;
+        }
+    }
+    foreign.join();
+    EXPECT_EQ(foreignFailure, "");
+    EXPECT_EQ(unexpected, "");
+    int lost = 0;
+    for (int i = 0; i < kForeignKeys; ++i) {
+        lost += camera.pref(6, "note" + std::to_string(i)) != std::to_string(i);
+    }
+    EXPECT_EQ(lost, 0) << "foreign keys lost of " << kForeignKeys << ", " << changes
+                       << " changes undone alongside";
+    EXPECT_EQ(camera.pref(6, "interval"), interval);
+    struct stat st {};
+    ASSERT_EQ(stat(odPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ruxarel::reportFigures("concurrency ruxacfg undo | " + std::to_string(kForeignKeys) +
+                           " foreign keys, " + std::to_string(changes) +
+                           " failed changes undone alongside | " + std::to_string(lost) + " lost");
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(cases()),

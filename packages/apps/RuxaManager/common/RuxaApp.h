@@ -46,6 +46,29 @@ enum class RuxaRecordSource : uint8_t {
 // nor forge a listing line.
 bool ruxaMaskNameValid(const char* name);
 
+// The setting key that records the chosen file of an OD or FD kind; nullptr for the common mask.
+const char* ruxaMaskChoiceKey(RuxaMaskType type);
+
+// The values that a change of a function may write to its setting file (the fixed keys, the
+// record keys and the mask choices), as the file held them before the change: an undo puts them
+// back through the store, under its own lock, so that every other key (another writer's among
+// them) and the file itself stay the store's. A key the file lacked cannot be removed again and
+// keeps what the change wrote.
+struct RuxaSavedKeys {
+    enum class Type : uint8_t { Int, Bool, Text };
+    struct Entry {
+        const char* key = nullptr;
+        Type type = Type::Int;
+        bool present = false;
+        int32_t number = 0;  // Int, and Bool as 0 or 1
+        std::string text;    // Text, or a value that could not be read as its type
+    };
+    static constexpr size_t kMaxEntries = 32;
+    RuxaFunction func = OD;
+    size_t count = 0;
+    Entry entries[kMaxEntries];
+};
+
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
 const char* ruxaMaskPlaceholder(RuxaMaskType type);
 // The camera path a choice of an OD or FD kind names: the file in the mask folder, or the kind's
@@ -168,6 +191,10 @@ class RuxaApp {
     // Applies the saved record, with its mask data, to a function whose live record could not be
     // read: RV_OK when the engine took it or said the function is not open.
     retval_t applySavedState(RuxaFunction func);
+    // The keys a change of `func` may write, as its setting file holds them now; and putting them
+    // back with one commit.
+    retval_t captureSavedKeys(RuxaFunction func, RuxaSavedKeys& keys);
+    retval_t restoreSavedKeys(const RuxaSavedKeys& keys);
 
   private:
     friend class RuxaAppTestAccess;

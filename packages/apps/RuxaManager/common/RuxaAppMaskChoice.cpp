@@ -31,6 +31,23 @@ bool ruxaMaskNameValid(const char* name) {
     return word(p) && *p == '\0';
 }
 
+const char* ruxaMaskChoiceKey(RuxaMaskType type) {
+    switch (type) {
+        case VMSK_MASK:
+            return "maskDataFile";
+        case VMSK_DETECT:
+            return "detDataFile";
+        case VVMF:
+            return "vmfDataFile";
+        case VDED:
+            return "deadbandFile";
+        case VWND:
+            return "windFile";
+        default:
+            return nullptr;
+    }
+}
+
 const char* ruxaMaskPlaceholder(RuxaMaskType type) {
     switch (type) {
         case VMSK_MASK:

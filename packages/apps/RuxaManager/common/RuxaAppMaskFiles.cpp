@@ -63,24 +63,6 @@ size_t maskSlot(RuxaMaskType type) {
                         : static_cast<size_t>(type - kFdKinds[0]);
 }
 
-// The setting key that records the chosen file of a kind kept in a function's setting file.
-const char* chosenFileKey(RuxaMaskType type) {
-    switch (type) {
-        case VMSK_MASK:
-            return "maskDataFile";
-        case VMSK_DETECT:
-            return "detDataFile";
-        case VVMF:
-            return "vmfDataFile";
-        case VDED:
-            return "deadbandFile";
-        case VWND:
-            return "windFile";
-        default:
-            return nullptr;
-    }
-}
-
 // Puts a data area into the kind's address and size fields of a live record.
 void putMaskData(RuxaState& state, RuxaMaskType type, uint8_t* data, uint32_t size) {
     switch (type) {
@@ -178,7 +160,7 @@ retval_t RuxaApp::getCurRuxaMaskFile(RuxaMaskType type, String& file) {
         return RV_INVALID_PARAM;
     }
     Preference* const pref = type == MADA ? mPref : type <= VVMF ? mPrefOD : mPrefFD;
-    const char* const key = type == MADA ? RUXA_MASKFILE_KEY : chosenFileKey(type);
+    const char* const key = type == MADA ? RUXA_MASKFILE_KEY : ruxaMaskChoiceKey(type);
     if (pref == nullptr) {
         return RV_UNKNOWN;
     }
@@ -210,7 +192,7 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
             pref = mPrefOD;
             func = OD;
             stored = pref != nullptr &&
-                     Preference_SetString(pref, chosenFileKey(type), path.get()) == RV_OK;
+                     Preference_SetString(pref, ruxaMaskChoiceKey(type), path.get()) == RV_OK;
             break;
         case VDED:
         case VWND:
@@ -218,7 +200,7 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
             func = FD;
             stored = pref != nullptr &&
                      (type == VWND || Preference_SetInt(pref, "deadBandOn", FD_DEADBAND_ON) == 0) &&
-                     Preference_SetString(pref, chosenFileKey(type), path.get()) == RV_OK;
+                     Preference_SetString(pref, ruxaMaskChoiceKey(type), path.get()) == RV_OK;
             break;
         default:
             // The common mask has its own operation (setODFDCommonMask).
@@ -267,7 +249,7 @@ retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffer
         if (pref == nullptr) {
             return RV_UNKNOWN;
         }
-        const retval_t read = Preference_GetString(pref, chosenFileKey(kinds[i]), path.get());
+        const retval_t read = Preference_GetString(pref, ruxaMaskChoiceKey(kinds[i]), path.get());
         if (read == RV_NOT_FOUND) {
             continue;  // no file chosen for this kind: the engine has no data for it either
         }
@@ -292,19 +274,19 @@ retval_t RuxaApp::stageRuxaMaskChoice(RuxaMaskType type, const String& name) {
     Preference* const pref = type >= VMSK_MASK && type <= VVMF ? mPrefOD
                              : type == VDED || type == VWND    ? mPrefFD
                                                                : nullptr;
-    if (chosenFileKey(type) == nullptr || pref == nullptr) {
+    if (ruxaMaskChoiceKey(type) == nullptr || pref == nullptr) {
         return RV_INVALID_PARAM;
     }
     CStringHolder path(ruxaMaskChoicePath(type, name).createCString());
     if (path.get() == nullptr) {
         return RV_OUT_OF_MEMORY;
     }
-    return Preference_SetString(pref, chosenFileKey(type), path.get());
+    return Preference_SetString(pref, ruxaMaskChoiceKey(type), path.get());
 }
 
 retval_t RuxaApp::attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, const String& name,
                                        MaskDataBuffers& buffers) {
-    if (chosenFileKey(type) == nullptr) {
+    if (ruxaMaskChoiceKey(type) == nullptr) {
         return RV_INVALID_PARAM;
     }
     const size_t slot = maskSlot(type);

@@ -415,6 +415,123 @@ retval_t RuxaApp::saveRuxaState(const RuxaState& state) {
     return RV_OK;
 }
 
+namespace {
+
+// Adds a key unless it is listed already (DIS's fixed keys are its record keys, OD's scaling
+// mode is both); false when the list is full.
+bool addKey(RuxaSavedKeys& keys, const char* key, RuxaSavedKeys::Type type) {
+    for (size_t i = 0; i < keys.count; ++i) {
+        if (strcmp(keys.entries[i].key, key) == 0) {
+            return true;
+        }
+    }
+    if (keys.count == RuxaSavedKeys::kMaxEntries) {
+        return false;
+    }
+    RuxaSavedKeys::Entry& entry = keys.entries[keys.count++];
+    entry.key = key;
+    entry.type = type;
+    return true;
+}
+
+}  // namespace
+
+retval_t RuxaApp::captureSavedKeys(RuxaFunction func, RuxaSavedKeys& keys) {
+    SettingKeys record;
+    if (!settingKeysOf(func, record)) {
+        return RV_INVALID_PARAM;
+    }
+    using Type = RuxaSavedKeys::Type;
+    keys.func = func;
+    keys.count = 0;
+    bool listed = func == DIS || addKey(keys, "codec", Type::Text);
+    const FixedKey* fixed = func == OD   ? kOdFixedKeys
+                            : func == TA ? kTaFixedKeys
+                            : func == FD ? kFdFixedKeys
+                                         : kDisFixedKeys;
+    const size_t fixedCount = func == OD   ? countOf(kOdFixedKeys)
+                              : func == TA ? countOf(kTaFixedKeys)
+                              : func == FD ? countOf(kFdFixedKeys)
+                                           : countOf(kDisFixedKeys);
+    for (size_t i = 0; listed && i < fixedCount; ++i) {
+        listed = addKey(keys, fixed[i].key, func == DIS ? Type::Bool : Type::Int);
+    }
+    for (size_t i = 0; listed && i < record.writeCount; ++i) {
+        listed = addKey(keys, record.write[i].key,
+                        record.write[i].kind == KeyKind::Bool ? Type::Bool : Type::Int);
+    }
+    for (int32_t t = VMSK_MASK; listed && t <= VWND; ++t) {
+        const RuxaMaskType type = static_cast<RuxaMaskType>(t);
+        if ((func == OD && type <= VVMF) || (func == FD && type >= VDED)) {
+            listed = addKey(keys, ruxaMaskChoiceKey(type), Type::Text);
+        }
+    }
+    if (!listed) {
+        return RV_OUT_OF_MEMORY;
+    }
+
+    Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
+    Preference* pref = stores[func];
+    CStringHolder text(StrCreate(""));
+    if (pref == nullptr || text.get() == nullptr) {
+        return pref == nullptr ? RV_UNKNOWN : RV_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < keys.count; ++i) {
+        RuxaSavedKeys::Entry& entry = keys.entries[i];
+        retval_t read = RV_NOT_FOUND;
+        if (entry.type == Type::Int) {
+            read = Preference_GetInt(pref, entry.key, &entry.number);
+        } else if (entry.type == Type::Bool) {
+            bool on = false;
+            read = Preference_GetBool(pref, entry.key, &on);
+            entry.number = on ? 1 : 0;
+        }
+        if (read != RV_OK) {
+            // Text, or a value its type cannot read: the text goes back as it was.
+            read = Preference_GetString(pref, entry.key, text.get());
+            if (read == RV_OK) {
+                entry.type = Type::Text;
+                entry.text = StrC(text.get());
+            }
+        }
+        entry.present = read == RV_OK;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::restoreSavedKeys(const RuxaSavedKeys& keys) {
+    Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
+    if (keys.func < OD || keys.func > DIS || stores[keys.func] == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    Preference* pref = stores[keys.func];
+    for (size_t i = 0; i < keys.count; ++i) {
+        const RuxaSavedKeys::Entry& entry = keys.entries[i];
+        if (!entry.present) {
+            continue;
+        }
+        retval_t result = RV_OK;
+        switch (entry.type) {
+            case RuxaSavedKeys::Type::Int:
+                result = Preference_SetInt(pref, entry.key, entry.number);
+                break;
+            case RuxaSavedKeys::Type::Bool:
+                result = Preference_SetBool(pref, entry.key, entry.number != 0);
+                break;
+            case RuxaSavedKeys::Type::Text: {
+                CStringHolder text(StrCreate(entry.text.c_str()));
+                result = text.get() == nullptr ? RV_OUT_OF_MEMORY
+                                               : Preference_SetString(pref, entry.key, text.get());
+                break;
+            }
+        }
+        if (result != RV_OK) {
+            return result;
+        }
+    }
+    return Preference_Commit(pref);
+}
+
 retval_t RuxaApp::saveDefaultRuxaData(RuxaFunction func) {
     const char* codec = nullptr;
     const FixedKey* fixed = nullptr;

@@ -1,6 +1,7 @@
 // Applying a checked change: one live apply and one save per function, in the order od, ta, fd,
 // dis, then the common mask value; on a failure every function already changed gets its previous
-// record back, live and in its file (the file's own bytes, so it is exactly as it was).
+// record back, live and in its file (the old values of the keys the change wrote, through the
+// store, so that what others wrote meanwhile stays).
 #include <stdio.h>
 
 #include "CameraPath.h"
@@ -12,7 +13,7 @@ namespace tolvek {
 
 namespace {
 
-// A setting file is a few dozen short lines.
+// A setting file is a few dozen short lines; a larger one is not compared, only restored.
 constexpr size_t kMaxSettingFileSize = size_t{64} * 1024;
 
 std::string code(retval_t ret) {
@@ -66,14 +67,19 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
     const RuxacfgRecord& record = mRecords[func];
     const char* name = ruxacfgFunctionName(func);
 
-    Undo entry{func, false, false, std::string(mApp.getRuxaSettingDir().c_str()), std::string()};
-    entry.path += mApp.getRuxaSettingFile(func).c_str();
-    LocalPath local(entry.path.c_str());
-    if (local.c_str() == nullptr ||
-        !ruxacfgReadFile(local.c_str(), kMaxSettingFileSize, entry.bytes)) {
-        error = std::string("ruxacfg: cannot read the ") + name + " setting file";
+    Undo entry{};
+    entry.func = func;
+    const retval_t captured = mApp.captureSavedKeys(func, entry.keys);
+    if (captured != RV_OK) {
+        error = std::string("ruxacfg: cannot read the ") + name + " setting file (" +
+                code(captured) + ")";
         return false;
     }
+    entry.path =
+        std::string(mApp.getRuxaSettingDir().c_str()) + mApp.getRuxaSettingFile(func).c_str();
+    LocalPath local(entry.path.c_str());
+    entry.bytesKnown = local.c_str() != nullptr &&
+                       ruxacfgReadFile(local.c_str(), kMaxSettingFileSize, entry.bytes);
 
     // The engine gets its own record with the changes it takes live, and the data of newly
     // chosen mask files; what it takes only at start goes to the file alone.
@@ -133,7 +139,6 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
 
 bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) {
     bool ok = true;
-    const String dir = mApp.getRuxaSettingDir();
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
         const char* name = ruxacfgFunctionName(it->func);
         // The engine keeps the mask data it has unless a record brings other data: the data
@@ -143,15 +148,16 @@ bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) 
                      " keeps the new settings live: the engine refused the old ones";
             ok = false;
         }
-        // A file that still holds its old bytes is left alone.
+        // A file that still holds its old bytes is left alone. Otherwise the keys the change
+        // wrote get their old values through the store, which keeps every other key: another
+        // writer's, written meanwhile, among them.
         std::string now;
         LocalPath local(it->path.c_str());
-        if (local.c_str() != nullptr && ruxacfgReadFile(local.c_str(), kMaxSettingFileSize, now) &&
-            now == it->bytes) {
+        if (it->bytesKnown && local.c_str() != nullptr &&
+            ruxacfgReadFile(local.c_str(), kMaxSettingFileSize, now) && now == it->bytes) {
             continue;
         }
-        if (mApp.saveFile(it->path.c_str(), dir.c_str(), it->bytes.data(),
-                          static_cast<int32_t>(it->bytes.size())) != RV_OK) {
+        if (mApp.restoreSavedKeys(it->keys) != RV_OK) {
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: the " + name +
                      " setting file keeps the new settings: it could not be restored";
             ok = false;

@@ -97,9 +97,13 @@ class RuxacfgChange {
     struct Undo {
         RuxaFunction func;
         bool liveChanged;
-        bool savedApplied;  // the saved record went to the engine (its live record was unknown)
-        std::string path;   // the setting file
-        std::string bytes;  // its content before the change
+        bool savedApplied;   // the saved record went to the engine (its live record was unknown)
+        RuxaSavedKeys keys;  // what the change may write, as the file held it: the undo's values
+        // The file's bytes before the change, when they could be read: a file that still holds
+        // them needs no undo (a save that failed before it reached the file).
+        bool bytesKnown;
+        std::string path;
+        std::string bytes;
     };
 
     void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
