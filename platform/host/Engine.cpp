@@ -240,6 +240,12 @@ retval_t Ruxa_GetState(RuxaHandle handle, RuxaState* state) {
     if (rv != RV_OK) {
         return rv;
     }
+    // Under the engine's lock, as the engine answers one request at a time: a function that is
+    // starting (its setting file read, its record not yet taken) is answered once it has started.
+    EngineLock lock;
+    if (!lock.locked()) {
+        return RV_IO_ERROR;
+    }
     EngineState st;
     rv = readEngineState(&st);
     if (rv != RV_OK) {

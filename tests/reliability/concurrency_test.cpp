@@ -2,8 +2,12 @@
 // and again, with another process writing a key of its own into the same setting file, and
 // readers alongside. At the end every writer's last value is in the setting file (and in the
 // engine when the function runs), and no reader ever saw a partial file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -269,6 +273,103 @@ TEST(UndoAlongsideAnotherWriter, ForeignKeysAndTheFileModeStay) {
     ruxarel::reportFigures("concurrency ruxacfg undo | " + std::to_string(kForeignKeys) +
                            " foreign keys, " + std::to_string(changes) +
                            " failed changes undone alongside | " + std::to_string(lost) + " lost");
+}
+
+// A change of three functions ended by SIGTERM, SIGHUP or SIGINT at any moment (a web server's
+// timeout, a closed terminal): every function has the new values or every one the old, live and
+// in its file.
+TEST(SignalsDuringAChange, AllOrNothingHolds) {
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    for (const char* f : {"OD", "TA", "FD"}) {
+        camera.sim({"viewer", "start", f});
+    }
+    const std::string tool = ruxarel::tool("ruxacfg");
+    constexpr int kRuns = 40;
+    int mixed = 0, ended = 0;
+    std::string firstMixed;
+    for (int i = 0; i < kRuns; ++i) {
+        // Values that differ from the ones before the run.
+        const std::string od = std::to_string(5 + i % 2);
+        const std::string ta = std::to_string(60 + i % 2);
+        const std::string fd = std::to_string(40 + i % 2);
+        const std::string odSet = "od.interval=" + od;
+        const std::string taSet = "ta.gcRegionSens=" + ta;
+        const std::string fdSet = "fd.threshRatio=" + fd;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(tool.c_str(), "ruxacfg", "set", odSet.c_str(), taSet.c_str(), fdSet.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>((i * 7919) % 60000));  // spread over the run
+        const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+        kill(pid, signals[i % 3]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ended += WIFSIGNALED(status);
+        const std::string state =
+            camera.pref(6, "interval") + "/" + camera.show("od.interval") + " " +
+            camera.pref(7, "gcRegionSens") + "/" + camera.show("ta.gcRegionSens") + " " +
+            camera.pref(8, "threshRatio") + "/" + camera.show("fd.threshRatio");
+        const std::string changed = od + "/" + od + " " + ta + "/" + ta + " " + fd + "/" + fd;
+        // Before this run every function held the previous run's values (or the first ones).
+        const bool newValues = state == changed;
+        const bool oldValues = camera.pref(6, "interval") == camera.show("od.interval") &&
+                               camera.pref(7, "gcRegionSens") == camera.show("ta.gcRegionSens") &&
+                               camera.pref(8, "threshRatio") == camera.show("fd.threshRatio") &&
+                               camera.pref(6, "interval") != od &&
+                               camera.pref(7, "gcRegionSens") != ta &&
+                               camera.pref(8, "threshRatio") != fd;
+        if (!newValues && !oldValues && mixed++ == 0) {
+            firstMixed = "run " + std::to_string(i) + ": " + state + ", new would be " + changed;
+        }
+        if (!newValues) {
+            // The next run's values must differ from what holds now: set them back in step.
+            ASSERT_EQ(ruxatest::run({"ruxacfg", "set", odSet, taSet, fdSet}).status, 0);
+        }
+    }
+    EXPECT_EQ(mixed, 0) << firstMixed;
+    ruxarel::reportFigures("signals | " + std::to_string(kRuns) + " three-function changes, " +
+                           std::to_string(ended) + " ended by a signal | " + std::to_string(mixed) +
+                           " left half done");
+}
+
+// A change made while the function starts (the streaming application starting OD as ruxactl -i
+// or ruxacfg set runs): the running function ends with what the file says.
+TEST(ChangeWhileTheFunctionStarts, TheEngineEndsWithTheFileValue) {
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    constexpr int kRuns = 120;
+    int behind = 0;
+    std::string first;
+    for (int i = 0; i < kRuns; ++i) {
+        camera.sim({"viewer", "stop", "OD"});
+        const std::string value = std::to_string(5 + i % 3);
+        std::thread start([&] {
+            usleep(static_cast<useconds_t>((i * 3571) % 20000));
+            camera.sim({"viewer", "start", "OD"});
+        });
+        const ruxatest::RunResult r =
+            i % 2 == 0 ? camera.ruxactl({"-i", value})
+                       : ruxatest::run({"ruxacfg", "set", "od.interval=" + value});
+        start.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string file = camera.pref(6, "interval");
+        const std::string live = camera.show("od.interval");
+        if ((file != value || live != value) && behind++ == 0) {
+            first = "run " + std::to_string(i) + ": file " + file + ", engine " + live + ", set " +
+                    value;
+        }
+    }
+    EXPECT_EQ(behind, 0) << first;
+    ruxarel::reportFigures("function start | " + std::to_string(kRuns) +
+                           " changes racing the start of OD | " + std::to_string(behind) +
+                           " left the engine behind its file");
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(cases()),

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -188,6 +190,49 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(ruxatest::readFile(local(kParamFile)), file);
         EXPECT_EQ(timed({"sysparamctl", "show", "cam", kParamFile}).r.status, 0);
     }
+}
+
+// A caller that takes its time reading ruxacfg's output (one that reads standard output to its
+// end before standard error, say, while standard error is full) holds up nobody's change: the
+// output goes out once the settings lock is released.
+TEST_F(HostileCamera, AReaderThatDoesNotReadHoldsUpNoChange) {
+    constexpr int kLines = 4000;  // far more error text than a pipe holds
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+        text += "od.nosuch" + std::to_string(i) + "=1\n";
+    }
+    const std::string file = camera.root().path() + "/bad.cfg";
+    ruxatest::writeFile(file, text);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const std::string tool = ruxarel::tool("ruxacfg");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        execl(tool.c_str(), "ruxacfg", "import", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    // Its first error bytes are there: it has written all the pipe takes and waits for a reader.
+    pollfd ready{err[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 20000), 1);
+    usleep(300000);
+    Timed t = timed({"ruxactl", "-i", "5"});
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(t.r.status, 0) << t.r.err;
+    EXPECT_LT(t.seconds, 4.0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), kLines);
 }
 
 // A lock that cannot be opened, or a lock file that is not the tool's own, fails the request:

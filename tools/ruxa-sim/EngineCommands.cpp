@@ -103,8 +103,8 @@ bool loadOd(RuxaState* record, std::string masks[kMaskSlotCount]) {
     if (sensorSetting == SensorSetting::kError) {
         return false;  // the sizes follow from the sensor: none rather than wrong ones
     }
-    bool wide = sensorSetting == SensorSetting::kPresent &&
-                (sensor == RES_720P || sensor == RES_1080P);
+    bool wide =
+        sensorSetting == SensorSetting::kPresent && (sensor == RES_720P || sensor == RES_1080P);
     uint32_t fps = 0;
     bool fast = !readFrameRateCode(&fps) || fps == 0 || fps == 16 || fps == 32;
     RuxaOdState& od = record->od;
@@ -184,23 +184,26 @@ int viewerStart(int32_t f) {
     RuxaState record{};
     record.func = static_cast<RuxaFunction>(f);
     std::string masks[kMaskSlotCount];
-    const bool loaded = f == OD ? loadOd(&record, masks)
-                        : f == FD ? loadFd(&record, masks)
-                                  : loadTa(&record);
-    if (!loaded) {
-        return fail("viewer start %s: cannot read its setting file or a mask file it names",
-                    functionName(f));
-    }
-    size_t count = 0;
-    const MaskField* fields = maskFields(&count);
-    for (size_t i = 0; i < count; ++i) {
-        if (fields[i].func == f) {
-            setMask(&record, fields[i], masks[fields[i].slot]);
-        }
-    }
+    bool loaded = false;
+    // The setting file is read under the engine's lock, as the function starts: a change saved
+    // before the start is in the record it starts with, and a change saved after it finds the
+    // function running.
     retval_t rv = changeEngineState([&](EngineState& st) {
         if (!st.booted) {
             return RV_NOT_INITIALIZED;
+        }
+        loaded = f == OD   ? loadOd(&record, masks)
+                 : f == FD ? loadFd(&record, masks)
+                           : loadTa(&record);
+        if (!loaded) {
+            return RV_IO_ERROR;
+        }
+        size_t count = 0;
+        const MaskField* fields = maskFields(&count);
+        for (size_t i = 0; i < count; ++i) {
+            if (fields[i].func == f) {
+                setMask(&record, fields[i], masks[fields[i].slot]);
+            }
         }
         st.stop(f);
         st.running[f] = true;
@@ -208,6 +211,10 @@ int viewerStart(int32_t f) {
     });
     if (rv == RV_NOT_INITIALIZED) {
         return fail("viewer start %s: the coprocessor is not booted", functionName(f));
+    }
+    if (!loaded) {
+        return fail("viewer start %s: cannot read its setting file or a mask file it names",
+                    functionName(f));
     }
     return rv == RV_OK ? 0 : 1;  // other failures were explained by the engine
 }

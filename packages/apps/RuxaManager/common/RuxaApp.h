@@ -191,6 +191,10 @@ class RuxaApp {
     // Applies the saved record, with its mask data, to a function whose live record could not be
     // read: RV_OK when the engine took it or said the function is not open.
     retval_t applySavedState(RuxaFunction func);
+    // After a change saved only because the function was not running: if it has started since
+    // (and so may run with the file as it was, or with a record that lacked its mask data), the
+    // saved record goes to it. RV_OK when it is still not running or took the record.
+    retval_t applySavedIfStarted(RuxaFunction func, bool& applied);
     // The keys a change of `func` may write, as its setting file holds them now; and putting them
     // back with one commit.
     retval_t captureSavedKeys(RuxaFunction func, RuxaSavedKeys& keys);

@@ -2,6 +2,7 @@
 // running engine, write it to the function's setting file.
 #include "RuxaApp.h"
 #include "RuxaAppRange.h"
+#include "RuxaSignalHold.h"
 
 namespace tolvek {
 
@@ -55,6 +56,16 @@ retval_t RuxaApp::applySavedState(RuxaFunction func) {
     return ret == RV_NOT_INITIALIZED ? RV_OK : ret;
 }
 
+retval_t RuxaApp::applySavedIfStarted(RuxaFunction func, bool& applied) {
+    applied = false;
+    RuxaState probe{};
+    if (getRuxaState(func, probe) != RV_OK) {
+        return RV_OK;
+    }
+    applied = true;
+    return applySavedState(func);
+}
+
 retval_t RuxaApp::applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
                                       StateChange change, String& retInfo) {
     retval_t ret = checkRange(value, low, high, retInfo);
@@ -86,6 +97,8 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
 
     change(state, value);
 
+    // Applied live and saved, or neither: a signal that ends the run waits for the save.
+    const RuxaSignalHold hold;
     ret = setRuxaState(state);
     if (ret != RV_OK && ret != RV_NOT_INITIALIZED) {
         // Refused: the file must keep describing what the engine runs with.
@@ -102,6 +115,15 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
     if (ret != RV_OK) {
         retInfo.append(" error, save ruxa state fail.");
         return ret;
+    }
+    if (source != RuxaRecordSource::Live) {
+        // The function may have started while the change was saved only.
+        bool applied = false;
+        ret = applySavedIfStarted(func, applied);
+        if (ret != RV_OK) {
+            retInfo.append(" error, set ruxa state fail.");
+            return ret;
+        }
     }
     return RV_OK;
 }

@@ -14,6 +14,7 @@
 #include "RuxaApp.h"
 #include "RuxaMaskData.h"
 #include "RuxaResources.h"
+#include "RuxaSignalHold.h"
 #include "utils/File.h"
 
 namespace tolvek {
@@ -181,6 +182,8 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
         return RV_INVALID_VALUE;
     }
 
+    // Recorded and loaded, or recorded alone: a signal that ends the run waits for the load.
+    const RuxaSignalHold hold;
     // The choice is recorded first: it stands even when the engine cannot take the data now.
     Preference* pref = nullptr;
     RuxaFunction func = OD;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "CameraPath.h"
+#include "RuxaSignalHold.h"
 #include "RuxacfgChange.h"
 #include "RuxacfgFiles.h"
 #include "RuxacfgKeys.h"
@@ -25,6 +26,7 @@ std::string code(retval_t ret) {
 }  // namespace
 
 bool RuxacfgChange::apply(std::string& error) {
+    const RuxaSignalHold hold;  // the whole change or none of it, applied or undone
     std::vector<Undo> undo;
     bool ok = true;
     for (RuxaFunction func : kRuxacfgFunctions) {
@@ -133,6 +135,16 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
             return false;
         }
         undo.back().savedApplied = true;
+    } else if (!record.running) {
+        // Saved only, as the function was stopped: it may have started meanwhile.
+        bool applied = false;
+        ret = mApp.applySavedIfStarted(func, applied);
+        undo.back().savedApplied = applied;
+        if (ret != RV_OK) {
+            error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
+                    code(ret) + ")";
+            return false;
+        }
     }
     return true;
 }

@@ -11,14 +11,8 @@ bool writeAll(FILE* stream, const std::string& text) {
     return fwrite(text.data(), 1, text.size(), stream) == text.size() && fflush(stream) == 0;
 }
 
-int runAndReport(int argc, char** argv) {
-    std::string out;
-    std::vector<std::string> errors;
-    int status;
-    {
-        tolvek::Ruxacfg cfg;
-        status = cfg.run(argc, argv, out, errors);
-    }
+// Writes what a run produced; its status, or a failure when the output could not be written.
+int report(int status, const std::string& out, std::vector<std::string>& errors) {
     const bool written = writeAll(stdout, out);
     if (!written) {
         errors.push_back("ruxacfg: cannot write the output");
@@ -35,17 +29,23 @@ int runAndReport(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (tolvek::Ruxacfg::changes(argc, argv)) {
-        // The same lock as ruxactl's, taken before the service opens its stores and held until
-        // they are released: a change never interleaves with another run's.
-        // A lock that cannot be taken within its bound fails the run, which then changes
-        // nothing; the lock has said why on standard error.
+    std::string out;
+    std::vector<std::string> errors;
+    int status;
+    {
+        // A change takes the same lock as ruxactl's before the service opens its stores, and
+        // holds it until they are released: a change never interleaves with another run's. A
+        // lock that cannot be taken within its bound fails the run, which then changes nothing;
+        // the lock has said why on standard error. Readers need no lock: every file is
+        // replaced whole.
         tolvek::RuxaSettingsLock settingsLock;
-        if (!settingsLock.acquire()) {
+        if (tolvek::Ruxacfg::changes(argc, argv) && !settingsLock.acquire()) {
             return tolvek::kRuxacfgFailed;
         }
-        return runAndReport(argc, argv);
+        tolvek::Ruxacfg cfg;
+        status = cfg.run(argc, argv, out, errors);
     }
-    // Readers need no lock: every file is replaced whole.
-    return runAndReport(argc, argv);
+    // Written once the lock is released: a reader that does not read at once (a pipe read for
+    // standard error first, say) then holds up nobody else's change.
+    return report(status, out, errors);
 }
