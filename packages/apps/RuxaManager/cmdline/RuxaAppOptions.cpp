@@ -46,7 +46,54 @@ constexpr OptionRow kOptionTable[kRuxaOptionRows - 1] = {
     {"U:", nullptr, "s", kNamePattern},
 };
 
+// The setting each setter option changes: the settings table holds its field, range and limits.
+struct OptionSetting {
+    char letter;
+    RuxaSettingId id;
+};
+
+constexpr OptionSetting kOptionSettings[] = {
+    {'t', RUXA_SET_OD_OUTPUT},
+    {'r', RUXA_SET_OD_RES},
+    {'i', RUXA_SET_OD_INTERVAL},
+    {'d', RUXA_SET_OD_DIFFIMGNUM},
+    {'A', RUXA_SET_OD_ALARMTIMES},
+    {'j', RUXA_SET_OD_SCALINGMODE},
+    {'m', RUXA_SET_TA_ALARMMETHOD},
+    {'p', RUXA_SET_TA_ALARMPERIOD},
+    {'B', RUXA_SET_TA_GCREGIONSENS},
+    {'E', RUXA_SET_TA_GCAREARATE},
+    {'G', RUXA_SET_TA_GCWAITTIME},
+    {'K', RUXA_SET_TA_GCALARMSHAPE},
+    {'J', RUXA_SET_TA_DFTHRESH},
+    {'k', RUXA_SET_TA_DFPIXELRATE},
+    {'L', RUXA_SET_TA_DFAREARATE},
+    {'n', RUXA_SET_TA_DFREPEATTH},
+    {'N', RUXA_SET_TA_DFALARMSHAPE},
+    {'V', RUXA_SET_FD_VFLIP},
+    {'R', RUXA_SET_FD_SIZERESTRICT},
+    {'C', RUXA_SET_FD_MAXSIZE},
+    {'e', RUXA_SET_FD_MINSIZE},
+    {'g', RUXA_SET_FD_ANGLE},
+    {'T', RUXA_SET_FD_THRESHRATIO},
+    {'l', RUXA_SET_DIS_LOCALMOTION},
+    {'I', RUXA_SET_DIS_ILLUMINANCECHANGE},
+    {'P', RUXA_SET_DIS_PLAINBACKGROUND},
+    {'S', RUXA_SET_DIS_SLOWMOTION},
+    {'F', RUXA_SET_DIS_FRAMEDIFFERENCE},
+};
+
 }  // namespace
+
+bool ruxaOptionSetting(char letter, RuxaSettingId& id) {
+    for (const OptionSetting& s : kOptionSettings) {
+        if (s.letter == letter) {
+            id = s.id;
+            return true;
+        }
+    }
+    return false;
+}
 
 void buildRuxaOptionTable(CmdlineOpt (&table)[kRuxaOptionRows], RuxaOptionValues& values) {
     memset(table, 0, sizeof table);

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "Cmdline.h"
+#include "RuxaSettings.h"
 
 namespace tolvek {
 
@@ -16,6 +17,10 @@ struct RuxaOptionValues {
     int32_t number[kRuxaOptionRows] = {};
     char* text[kRuxaOptionRows] = {};
 };
+
+// The setting of the settings table that an option changes; false for an option that changes
+// none (reports, boot, masks, the common mask value).
+bool ruxaOptionSetting(char letter, RuxaSettingId& id);
 
 // Fills the table handed to ParseOption; each row with an argument stores it in its own holder
 // of values.
