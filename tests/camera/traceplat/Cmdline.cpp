@@ -46,33 +46,6 @@ bool hasDependencies(const CmdlineOpt* row) {
     return false;
 }
 
-// A decimal number with optional sign at *p, advancing p; false when there is none or it
-// leaves the 32 bits.
-bool readInt(const char** p, int64_t* value) {
-    const char* s = *p;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+') {
-        ++s;
-    }
-    if (*s < '0' || *s > '9') {
-        return false;
-    }
-    int64_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > 2147483648ll) {
-            return false;
-        }
-    }
-    v = negative ? -v : v;
-    if (v > INT32_MAX) {
-        return false;
-    }
-    *value = v;
-    *p = s;
-    return true;
-}
-
 // Whether v lies in one of the ranges "lo-hi,lo-hi" (bounds may be negative: "-5--1").
 bool inRanges(int64_t v, const char* ranges, bool* malformed) {
     bool inside = false;
@@ -80,7 +53,8 @@ bool inRanges(int64_t v, const char* ranges, bool* malformed) {
     for (;;) {
         int64_t lo;
         int64_t hi;
-        if (!readInt(&p, &lo) || *p++ != '-' || !readInt(&p, &hi) || (*p && *p != ',')) {
+        if (!traceplat::readDecimal32(&p, &lo) || *p++ != '-' ||
+            !traceplat::readDecimal32(&p, &hi) || (*p && *p != ',')) {
             *malformed = true;
             return false;
         }
@@ -219,7 +193,7 @@ bool Parser::storeValue(const CmdlineOpt* row, const char* text) {
         }
         int64_t value;
         const char* end = text;
-        if (!readInt(&end, &value) || *end) {
+        if (!traceplat::readDecimal32(&end, &value) || *end) {
             refuse("option -%c: '%s' is not a 32-bit integer", letter, text);
             return false;
         }

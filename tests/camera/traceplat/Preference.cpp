@@ -177,25 +177,8 @@ retval_t store(const char* call, const Preference* pref, const char* key, const 
 
 // A decimal integer with optional sign, the whole text, inside 32 bits.
 bool parseInt(const char* text, int32_t* value) {
-    const bool negative = *text == '-';
-    if (*text == '-' || *text == '+') {
-        ++text;
-    }
-    if (*text == '\0') {
-        return false;
-    }
     int64_t v = 0;
-    for (; *text; ++text) {
-        if (*text < '0' || *text > '9') {
-            return false;
-        }
-        v = v * 10 + (*text - '0');
-        if (v > 2147483648ll) {
-            return false;
-        }
-    }
-    v = negative ? -v : v;
-    if (v > INT32_MAX) {
+    if (!traceplat::readDecimal32(&text, &v) || *text != '\0') {
         return false;
     }
     *value = static_cast<int32_t>(v);

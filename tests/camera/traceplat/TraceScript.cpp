@@ -635,6 +635,31 @@ void clearAddresses(int32_t func, void* record) {
     }
 }
 
+bool readDecimal32(const char** p, int64_t* value) {
+    const char* s = *p;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') {
+        ++s;
+    }
+    if (*s < '0' || *s > '9') {
+        return false;
+    }
+    int64_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > 2147483648ll) {
+            return false;
+        }
+    }
+    v = negative ? -v : v;
+    if (v > INT32_MAX) {
+        return false;
+    }
+    *value = v;
+    *p = s;
+    return true;
+}
+
 const char* findPref(int32_t id, const char* key) {
     const Script& s = script();
     for (size_t i = 0; i < s.prefCount; ++i) {

@@ -50,6 +50,10 @@ Script& script();
 // store id the call acts on, or null when the call takes none.
 bool injectedFailure(const char* call, const char* selector, retval_t* code);
 
+// A decimal number with an optional sign at *p, advancing p; false when there is none or it
+// leaves 32 signed bits.
+bool readDecimal32(const char** p, int64_t* value);
+
 // The name of an analytics function, or null outside OD..DIS.
 const char* functionName(int32_t func);
 // The enumerator name of a sensor resolution, or null.
