@@ -77,8 +77,10 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
                 code(captured) + ")";
         return false;
     }
-    entry.path =
-        std::string(mApp.getRuxaSettingDir().c_str()) + mApp.getRuxaSettingFile(func).c_str();
+    // One call after the other: the platform is asked in the same order on every compiler.
+    const String dir = mApp.getRuxaSettingDir();
+    const String file = mApp.getRuxaSettingFile(func);
+    entry.path = std::string(dir.c_str()) + file.c_str();
     LocalPath local(entry.path.c_str());
     entry.bytesKnown = local.c_str() != nullptr &&
                        ruxacfgReadFile(local.c_str(), kMaxSettingFileSize, entry.bytes);
