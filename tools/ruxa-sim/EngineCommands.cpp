@@ -184,6 +184,7 @@ int viewerStart(int32_t f) {
     RuxaState record{};
     record.func = static_cast<RuxaFunction>(f);
     std::string masks[kMaskSlotCount];
+    bool read = false;
     bool loaded = false;
     // The setting file is read under the engine's lock, as the function starts: a change saved
     // before the start is in the record it starts with, and a change saved after it finds the
@@ -192,6 +193,7 @@ int viewerStart(int32_t f) {
         if (!st.booted) {
             return RV_NOT_INITIALIZED;
         }
+        read = true;
         loaded = f == OD   ? loadOd(&record, masks)
                  : f == FD ? loadFd(&record, masks)
                            : loadTa(&record);
@@ -212,7 +214,7 @@ int viewerStart(int32_t f) {
     if (rv == RV_NOT_INITIALIZED) {
         return fail("viewer start %s: the coprocessor is not booted", functionName(f));
     }
-    if (!loaded) {
+    if (read && !loaded) {
         return fail("viewer start %s: cannot read its setting file or a mask file it names",
                     functionName(f));
     }

@@ -71,6 +71,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
 
     Undo entry{};
     entry.func = func;
+    entry.stopped = !record.running && !record.unknown;
     const retval_t captured = mApp.captureSavedKeys(func, entry.keys);
     if (captured != RV_OK) {
         error = std::string("ruxacfg: cannot read the ") + name + " setting file (" +
@@ -151,6 +152,16 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
     return true;
 }
 
+bool RuxacfgChange::giveBackSaved(const Undo& undo) {
+    if (undo.savedApplied) {
+        return mApp.applySavedState(undo.func) == RV_OK;
+    }
+    // A function that was stopped may have started with the changed file since: it gets the
+    // file as it is again.
+    bool applied = false;
+    return !undo.stopped || mApp.applySavedIfStarted(undo.func, applied) == RV_OK;
+}
+
 bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) {
     bool ok = true;
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
@@ -175,7 +186,7 @@ bool RuxacfgChange::rollback(const std::vector<Undo>& undo, std::string& error) 
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: the " + name +
                      " setting file keeps the new settings: it could not be restored";
             ok = false;
-        } else if (it->savedApplied && mApp.applySavedState(it->func) != RV_OK) {
+        } else if (!giveBackSaved(*it)) {
             error += std::string(error.empty() ? "" : "\n") + "ruxacfg: " + name +
                      " may keep the new settings live: the engine refused the old ones";
             ok = false;

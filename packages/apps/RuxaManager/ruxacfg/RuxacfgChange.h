@@ -98,6 +98,7 @@ class RuxacfgChange {
         RuxaFunction func;
         bool liveChanged;
         bool savedApplied;   // the saved record went to the engine (its live record was unknown)
+        bool stopped;        // the function was stopped: it may start before the undo is done
         RuxaSavedKeys keys;  // what the change may write, as the file held it: the undo's values
         // The file's bytes before the change, when they could be read: a file that still holds
         // them needs no undo (a save that failed before it reached the file).
@@ -117,6 +118,9 @@ class RuxacfgChange {
     static RuxaFunction functionOf(const Change& change);
     bool applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error);
     bool rollback(const std::vector<Undo>& undo, std::string& error);
+    // After an undo has restored a function's file: the engine gets it where the change may
+    // have reached it through the saved record. False when the engine refused it.
+    bool giveBackSaved(const Undo& undo);
 
     RuxaApp& mApp;
     RuxacfgRecords& mRecords;
