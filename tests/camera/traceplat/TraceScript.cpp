@@ -205,15 +205,6 @@ int gScriptLine = 0;
     abort();
 }
 
-char* copyText(const char* text, size_t length) {
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (copy) {
-        memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // Decimal, negative decimal or 0x hex, the whole text.
 bool parseNumber(const char* text, int64_t* value) {
     bool negative = false;
@@ -633,6 +624,15 @@ void clearAddresses(int32_t func, void* record) {
                    sizeof none);
         }
     }
+}
+
+char* copyText(const char* text, size_t length) {
+    char* copy = static_cast<char*>(malloc(length + 1));
+    if (copy) {
+        memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
 }
 
 bool readDecimal32(const char** p, int64_t* value) {

@@ -50,6 +50,9 @@ Script& script();
 // store id the call acts on, or null when the call takes none.
 bool injectedFailure(const char* call, const char* selector, retval_t* code);
 
+// A copy of the first length characters of text, terminated; null when it cannot be made.
+char* copyText(const char* text, size_t length);
+
 // A decimal number with an optional sign at *p, advancing p; false when there is none or it
 // leaves 32 signed bits.
 bool readDecimal32(const char** p, int64_t* value);

@@ -15,22 +15,9 @@ struct CString {
     size_t length;
 };
 
-namespace {
-
-char* copyOf(const char* text, size_t length) {
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (copy) {
-        memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
-}  // namespace
-
 bool traceplat::setCStringText(CString* str, const char* text) {
     const size_t length = strlen(text);
-    char* copy = copyOf(text, length);
+    char* copy = traceplat::copyText(text, length);
     if (!copy) {
         return false;
     }
@@ -51,7 +38,7 @@ CString* StrCreate(const char* text) {
         return nullptr;
     }
     str->length = strlen(text);
-    str->text = copyOf(text, str->length);
+    str->text = traceplat::copyText(text, str->length);
     if (!str->text) {
         free(str);
         return nullptr;
@@ -131,7 +118,7 @@ int32_t StringArrayPush(StringArrayData* array, const char* text) {
         array->mArray = grown;
         array->mCapability = capability;
     }
-    char* copy = copyOf(text, strlen(text));
+    char* copy = traceplat::copyText(text, strlen(text));
     if (!copy) {
         return -1;
     }
@@ -174,7 +161,7 @@ String& String::operator=(const char* text) {
     }
     // The text may be part of this string: copy it before the old one goes.
     const size_t size = strlen(text);
-    char* copy = copyOf(text, size);
+    char* copy = traceplat::copyText(text, size);
     if (copy) {
         free(mStr);
         mStr = copy;

@@ -277,6 +277,31 @@ bool settingKeysOf(RuxaFunction func, SettingKeys& keys) {
     return false;
 }
 
+// The fixed keys of one function: the codec text (none for DIS) and the numbers or switches.
+struct FixedKeys {
+    const char* codec;
+    const FixedKey* keys;
+    size_t count;
+};
+
+bool fixedKeysOf(RuxaFunction func, FixedKeys& fixed) {
+    switch (func) {
+        case OD:
+            fixed = {CODEC_TYPE_OD, kOdFixedKeys, countOf(kOdFixedKeys)};
+            return true;
+        case TA:
+            fixed = {CODEC_TYPE_TA, kTaFixedKeys, countOf(kTaFixedKeys)};
+            return true;
+        case FD:
+            fixed = {CODEC_TYPE_FD, kFdFixedKeys, countOf(kFdFixedKeys)};
+            return true;
+        case DIS:
+            fixed = {nullptr, kDisFixedKeys, countOf(kDisFixedKeys)};
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 String RuxaApp::getRuxaSettingFile(RuxaFunction func) {
@@ -438,23 +463,16 @@ bool addKey(RuxaSavedKeys& keys, const char* key, RuxaSavedKeys::Type type) {
 
 retval_t RuxaApp::captureSavedKeys(RuxaFunction func, RuxaSavedKeys& keys) {
     SettingKeys record;
-    if (!settingKeysOf(func, record)) {
+    FixedKeys fixed;
+    if (!settingKeysOf(func, record) || !fixedKeysOf(func, fixed)) {
         return RV_INVALID_PARAM;
     }
     using Type = RuxaSavedKeys::Type;
     keys.func = func;
     keys.count = 0;
-    bool listed = func == DIS || addKey(keys, "codec", Type::Text);
-    const FixedKey* fixed = func == OD   ? kOdFixedKeys
-                            : func == TA ? kTaFixedKeys
-                            : func == FD ? kFdFixedKeys
-                                         : kDisFixedKeys;
-    const size_t fixedCount = func == OD   ? countOf(kOdFixedKeys)
-                              : func == TA ? countOf(kTaFixedKeys)
-                              : func == FD ? countOf(kFdFixedKeys)
-                                           : countOf(kDisFixedKeys);
-    for (size_t i = 0; listed && i < fixedCount; ++i) {
-        listed = addKey(keys, fixed[i].key, func == DIS ? Type::Bool : Type::Int);
+    bool listed = fixed.codec == nullptr || addKey(keys, "codec", Type::Text);
+    for (size_t i = 0; listed && i < fixed.count; ++i) {
+        listed = addKey(keys, fixed.keys[i].key, func == DIS ? Type::Bool : Type::Int);
     }
     for (size_t i = 0; listed && i < record.writeCount; ++i) {
         listed = addKey(keys, record.write[i].key,
@@ -533,36 +551,14 @@ retval_t RuxaApp::restoreSavedKeys(const RuxaSavedKeys& keys) {
 }
 
 retval_t RuxaApp::saveDefaultRuxaData(RuxaFunction func) {
-    const char* codec = nullptr;
-    const FixedKey* fixed = nullptr;
-    size_t fixedCount = 0;
-    switch (func) {
-        case OD:
-            codec = CODEC_TYPE_OD;
-            fixed = kOdFixedKeys;
-            fixedCount = countOf(kOdFixedKeys);
-            break;
-        case TA:
-            codec = CODEC_TYPE_TA;
-            fixed = kTaFixedKeys;
-            fixedCount = countOf(kTaFixedKeys);
-            break;
-        case FD:
-            codec = CODEC_TYPE_FD;
-            fixed = kFdFixedKeys;
-            fixedCount = countOf(kFdFixedKeys);
-            break;
-        case DIS:
-            fixed = kDisFixedKeys;
-            fixedCount = countOf(kDisFixedKeys);
-            break;
-        default:
-            return RV_INVALID_PARAM;
+    FixedKeys fixed;
+    if (!fixedKeysOf(func, fixed)) {
+        return RV_INVALID_PARAM;
     }
     Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
     Preference* pref = stores[func];
-    if (codec != nullptr) {
-        CStringHolder codecText(StrCreate(codec));
+    if (fixed.codec != nullptr) {
+        CStringHolder codecText(StrCreate(fixed.codec));
         if (codecText.get() == nullptr) {
             return RV_OUT_OF_MEMORY;
         }
@@ -570,10 +566,10 @@ retval_t RuxaApp::saveDefaultRuxaData(RuxaFunction func) {
             return RV_IO_ERROR;
         }
     }
-    for (size_t i = 0; i < fixedCount; ++i) {
-        const retval_t result = func == DIS
-                                    ? Preference_SetBool(pref, fixed[i].key, fixed[i].value != 0)
-                                    : Preference_SetInt(pref, fixed[i].key, fixed[i].value);
+    for (size_t i = 0; i < fixed.count; ++i) {
+        const FixedKey& k = fixed.keys[i];
+        const retval_t result = func == DIS ? Preference_SetBool(pref, k.key, k.value != 0)
+                                            : Preference_SetInt(pref, k.key, k.value);
         if (result != 0) {
             return RV_IO_ERROR;
         }

@@ -23,6 +23,12 @@ std::string code(retval_t ret) {
     return text;
 }
 
+// The line of a change the engine did not take.
+std::string refused(const char* name, retval_t ret) {
+    return std::string("ruxacfg: the engine refused the new ") + name + " settings (" + code(ret) +
+           ")";
+}
+
 }  // namespace
 
 bool RuxacfgChange::apply(std::string& error) {
@@ -102,8 +108,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
     if (record.running && (liveChange || maskChange)) {
         const retval_t ret = mApp.setRuxaState(live);
         if (ret != RV_OK) {
-            error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
-                    code(ret) + ")";
+            error = refused(name, ret);
             return false;
         }
         entry.liveChanged = true;
@@ -133,8 +138,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
         // names the chosen mask files, goes to it with their data.
         ret = mApp.applySavedState(func);
         if (ret != RV_OK) {
-            error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
-                    code(ret) + ")";
+            error = refused(name, ret);
             return false;
         }
         undo.back().savedApplied = true;
@@ -144,8 +148,7 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<Undo>& undo, st
         ret = mApp.applySavedIfStarted(func, applied);
         undo.back().savedApplied = applied;
         if (ret != RV_OK) {
-            error = std::string("ruxacfg: the engine refused the new ") + name + " settings (" +
-                    code(ret) + ")";
+            error = refused(name, ret);
             return false;
         }
     }
