@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "FileIo.h"
 #include "LockFile.h"
 #include "sl_prm_local.h"
 
@@ -208,54 +209,6 @@ int applyPairs(int (*set)(SYSL_PRM_PID, uint32_t, Record*), Record* record,
     return result;
 }
 
-// An open file descriptor, closed on every path.
-class Fd {
-  public:
-    explicit Fd(int fd) : mFd(fd) {}
-    ~Fd() {
-        if (mFd >= 0) {
-            ::close(mFd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return mFd; }
-    bool ok() const { return mFd >= 0; }
-    void reset(int fd) {
-        if (mFd >= 0) {
-            ::close(mFd);
-        }
-        mFd = fd;
-    }
-    // Closes now and tells whether the close succeeded.
-    bool close() {
-        int rc = ::close(mFd);
-        mFd = -1;
-        return rc == 0;
-    }
-
-  private:
-    int mFd;
-};
-
-// Removes a temporary file that did not replace its target, so that failed saves do not fill
-// the file system with copies of the area.
-class TempRemover {
-  public:
-    explicit TempRemover(const char* path) : mPath(path) {}
-    ~TempRemover() {
-        if (mPath != nullptr) {
-            unlink(mPath);
-        }
-    }
-    TempRemover(const TempRemover&) = delete;
-    TempRemover& operator=(const TempRemover&) = delete;
-    void keep() { mPath = nullptr; }
-
-  private:
-    const char* mPath;
-};
-
 // The lock of every change; false, with one line on standard error, when it cannot be taken
 // within the bound.
 class ChangeLock {
@@ -270,62 +223,19 @@ class ChangeLock {
     tolvek::LockFile mLock;
 };
 
-// Opens a file to read without blocking on a FIFO or device planted at its name; only a regular
-// file is read.
-int openRegular(const char* localPath) {
-    int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads up to length bytes; fewer only at the end of the file or on an error.
-size_t readFull(int fd, void* buf, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = read(fd, static_cast<unsigned char*>(buf) + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
 // The one reading of a parameter file, from its start: the header, an area of exactly the size
 // its code names, and nothing after it (a file with more is not one this store wrote). The kind
 // of a file and every loader go by it. SYSL_PRM_E_WRONGFILE for anything else.
 int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
-    if (readFull(fd, ph, sizeof *ph) != sizeof *ph) {
+    if (tolvek::readFull(fd, ph, sizeof *ph) != sizeof *ph) {
         return SYSL_PRM_E_WRONGFILE;
     }
     const uint32_t size = areaSizeOf(*ph);
-    if (size == 0 || ph->size != size || readFull(fd, dest, size) != size) {
+    if (size == 0 || ph->size != size || tolvek::readFull(fd, dest, size) != size) {
         return SYSL_PRM_E_WRONGFILE;
     }
     unsigned char extra;
-    return readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
-}
-
-bool writeFull(int fd, const void* buf, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = write(fd, static_cast<const unsigned char*>(buf) + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return tolvek::readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
 }
 
 // The temporary name of a save carries the process and thread id, so that concurrent savers
@@ -638,7 +548,7 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     if (path.c_str() == nullptr) {
         return SYSL_PRM_E_OPEN;
     }
-    Fd fd(openRegular(path.c_str()));
+    tolvek::UniqueFd fd(tolvek::openRegular(path.c_str()));
     if (!fd.ok()) {
         return SYSL_PRM_E_OPEN;
     }
@@ -647,21 +557,6 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
         return rc;
     }
     return SYSL_PRM_OK;
-}
-
-// A rename survives a power cut only once the directory holding the name is flushed too.
-static bool syncDirectoryOf(const char* localPath) {
-    char dir[kNameMax];
-    const char* slash = strrchr(localPath, '/');
-    size_t len = slash == nullptr ? 0 : static_cast<size_t>(slash - localPath);
-    if (len >= sizeof dir) {
-        return false;
-    }
-    memcpy(dir, localPath, len);
-    dir[len] = '\0';
-    const char* name = slash == nullptr ? "." : len == 0 ? "/" : dir;
-    Fd fd(open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.ok() && fsync(fd.get()) == 0;
 }
 
 extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph, const void* ptr) {
@@ -692,38 +587,22 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     }
     const bool keep = found == 0 && S_ISREG(target.st_mode);
     const mode_t createMode = keep ? 0600 : 0666;
-    // The temporary name is predictable: it is created here or not used, never adopted. A name
-    // already there (left by a crashed save, or planted) is removed once and the creation tried
-    // again; removing a name never touches what a link or a second name points at.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    Fd fd(open(tempPath.c_str(), flags, createMode));
-    if (!fd.ok() && errno == EEXIST && unlink(tempPath.c_str()) == 0) {
-        fd.reset(open(tempPath.c_str(), flags, createMode));
-    }
-    if (!fd.ok()) {
+    // The temporary name is predictable: it is created here or not used, never adopted.
+    tolvek::FileReplacer temp;
+    if (!temp.createNamed(tempPath.c_str(), createMode)) {
         return SYSL_PRM_E_OPEN;
     }
-    // The name is this process's own: whatever fails from here, it goes.
-    TempRemover remover(tempPath.c_str());
-    if (keep && ((geteuid() == 0 && fchown(fd.get(), target.st_uid, target.st_gid) != 0) ||
-                 fchmod(fd.get(), target.st_mode & 07777) != 0)) {
+    if (keep && ((geteuid() == 0 && fchown(temp.fd(), target.st_uid, target.st_gid) != 0) ||
+                 fchmod(temp.fd(), target.st_mode & 07777) != 0)) {
         return SYSL_PRM_E_WRITE;
     }
     // The file must be on the medium before it replaces the old one; sync() reports nothing, so
     // the file's own flush is what tells.
-    if (!writeFull(fd.get(), ph, sizeof *ph) || !writeFull(fd.get(), ptr, size) ||
-        fsync(fd.get()) != 0) {
-        return SYSL_PRM_E_WRITE;
-    }
-    if (!fd.close()) {
+    if (!temp.write(ph, sizeof *ph) || !temp.write(ptr, size) || !temp.finish()) {
         return SYSL_PRM_E_WRITE;
     }
     sync();
-    if (rename(tempPath.c_str(), path.c_str()) != 0) {
-        return SYSL_PRM_E_WRITE;
-    }
-    remover.keep();
-    if (!syncDirectoryOf(path.c_str())) {
+    if (!temp.renameOver(path.c_str()) || !tolvek::syncDirectoryOf(path.c_str())) {
         return SYSL_PRM_E_WRITE;
     }
     return SYSL_PRM_OK;
@@ -823,7 +702,7 @@ extern "C" int sc_sysl_prm_file_format(const char* path) {
     if (local.c_str() == nullptr) {
         return -1;
     }
-    Fd fd(openRegular(local.c_str()));
+    tolvek::UniqueFd fd(tolvek::openRegular(local.c_str()));
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
     if (!fd.ok() || readParamFile(fd.get(), &ph, area.bytes) != SYSL_PRM_OK) {

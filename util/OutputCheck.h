@@ -9,6 +9,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "FileIo.h"
+
 namespace tolvek {
 
 namespace output_detail {
@@ -24,18 +26,9 @@ inline ssize_t writeOut(void*, const char* buf, size_t size) {
         errno = firstError();
         return -1;
     }
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(STDOUT_FILENO, buf + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            firstError() = n < 0 ? errno : EIO;
-            errno = firstError();
-            return -1;
-        }
-        done += static_cast<size_t>(n);
+    if (!writeAll(STDOUT_FILENO, buf, size)) {
+        firstError() = errno;
+        return -1;
     }
     return static_cast<ssize_t>(size);
 }

@@ -1,78 +1,14 @@
 #include "FileUtil.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
+#include <stdint.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvek {
 namespace sim {
 
-void UniqueFd::reset(int fd) {
-    if (mFd >= 0) {
-        ::close(mFd);
-    }
-    mFd = fd;
-}
-
-bool UniqueFd::close() {
-    if (mFd < 0) {
-        return true;
-    }
-    int r = ::close(mFd);
-    mFd = -1;
-    return r == 0;
-}
-
 bool readWholeFile(const char* localPath, std::string* out) {
-    UniqueFd fd(open(localPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) {
-        return false;  // errno tells why: an I/O error is not "not a file"
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-    out->clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        out->append(buf, static_cast<size_t>(n));
-    }
+    return readRegularFile(localPath, SIZE_MAX, *out);
 }
-
-namespace {
-
-bool writeAll(int fd, const char* data, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string dirOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -80,30 +16,16 @@ std::string dirOf(const std::string& path) {
 }
 
 bool replaceFile(const char* localPath, const std::string& data, mode_t mode) {
-    std::string target(localPath);
-    std::string dir = dirOf(target);
-    std::string leaf = target.substr(dir.size());
-    std::string tmpl = dir + "." + leaf + ".XXXXXX";
-    int raw = mkstemp(&tmpl[0]);
-    if (raw < 0) {
-        return false;
-    }
-    UniqueFd fd(raw);
-    bool ok = fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data.data(), data.size()) &&
-              fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && rename(tmpl.c_str(), localPath) == 0;
-    if (!ok) {
-        int saved = errno;
-        unlink(tmpl.c_str());
-        errno = saved;
+    const std::string target(localPath);
+    const std::string dir = dirOf(target);
+    FileReplacer temp;
+    if (!temp.createUnique((dir + "." + target.substr(dir.size()) + ".XXXXXX").c_str()) ||
+        fchmod(temp.fd(), mode) != 0 || !temp.write(data.data(), data.size()) || !temp.finish() ||
+        !temp.renameOver(localPath)) {
         return false;
     }
     // Make the rename itself durable.
-    UniqueFd dirFd(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0) {
-        fsync(dirFd.get());
-    }
+    syncDirectory(dir.empty() ? "." : dir.c_str());
     return true;
 }
 

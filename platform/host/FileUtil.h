@@ -6,24 +6,12 @@
 
 #include <string>
 
+#include "FileIo.h"
+
 namespace tolvek {
 namespace sim {
 
-// Owns a file descriptor.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) : mFd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return mFd; }
-    void reset(int fd = -1);
-    // Closes the descriptor and reports whether the close succeeded.
-    bool close();
-
-  private:
-    int mFd;
-};
+using tolvek::UniqueFd;
 
 // Reads a whole regular file; false when it cannot be opened or read.
 bool readWholeFile(const char* localPath, std::string* out);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
+#include "FileIo.h"
 #include "OutputCheck.h"
 #include "RuxaSim.h"
 #include "SimLayout.h"
@@ -33,23 +34,8 @@ std::string local(const char* cameraPath) {
 }
 
 bool writePlainFile(const std::string& localPath, const std::string& data) {
-    int fd = open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return close(fd) == 0;
+    tolvek::UniqueFd fd(open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return fd.ok() && tolvek::writeAll(fd.get(), data.data(), data.size()) && fd.close();
 }
 
 bool makeDirs(const std::string& localDir) {

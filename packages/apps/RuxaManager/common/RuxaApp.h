@@ -69,6 +69,56 @@ struct RuxaSavedKeys {
     Entry entries[kMaxEntries];
 };
 
+// A mask choice written together with a function's record.
+struct RuxaMaskStage {
+    RuxaMaskType type;
+    const char* name;  // a file of the kind's folder, or RUXA_MASK_NONE
+};
+
+// One function's part of a checked change, on its way to the engine and the setting file. The
+// caller holds a RuxaSignalHold from before commitChange until the change is applied or undone.
+struct RuxaFunctionChange {
+    RuxaFunction func = OD;
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    // The record the engine gets first, with its mask data; null when nothing the engine takes
+    // live has changed, or when a saved record that the engine could not report is to go to it
+    // after the save (it then names the new mask choices).
+    const RuxaState* live = nullptr;
+    // The record the file gets. With keepFileOnly and a live source, the file's own values of
+    // the fields that only the file holds replace the live record's after the apply.
+    RuxaState* saved = nullptr;
+    bool keepFileOnly = false;
+    const RuxaMaskStage* masks = nullptr;
+    size_t maskCount = 0;
+};
+
+// The step of a change that failed, and for StageMask which of its mask choices.
+enum class RuxaChangeStep : uint8_t { None, Apply, StageMask, Save, ApplySaved };
+struct RuxaChangeFailure {
+    RuxaChangeStep step = RuxaChangeStep::None;
+    size_t mask = 0;
+};
+
+// What a change did to a function, and what its undo gives back.
+struct RuxaChangeUndo {
+    RuxaFunction func = OD;
+    RuxaRecordSource source = RuxaRecordSource::Stopped;
+    bool liveChanged = false;   // the engine took the new live record
+    bool savedApplied = false;  // the saved record went to the engine after the save
+    RuxaSavedKeys keys;         // the keys the change may write, as the file held them
+    // The file's bytes before the change, when they could be read: a file that still holds them
+    // needs no undo (a save that failed before it reached the file).
+    bool bytesKnown = false;
+    std::string bytes;
+};
+
+// What an undo could not give back, as bits.
+enum : unsigned {
+    kRuxaUndoLiveKept = 1,   // the engine refused the old live record
+    kRuxaUndoFileKept = 2,   // the old values could not be written back to the file
+    kRuxaUndoSavedKept = 4,  // the engine refused the restored file's record
+};
+
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
 const char* ruxaMaskPlaceholder(RuxaMaskType type);
 // The camera path a choice of an OD or FD kind names: the file in the mask folder, or the kind's
@@ -200,6 +250,16 @@ class RuxaApp {
     retval_t captureSavedKeys(RuxaFunction func, RuxaSavedKeys& keys);
     retval_t restoreSavedKeys(const RuxaSavedKeys& keys);
 
+    // The change step every front end takes for a function. beginChange keeps what an undo
+    // needs; commitChange applies the record live, stages the mask choices, saves, and gives a
+    // record saved without a live apply to the engine if the function runs (undo, when given,
+    // records what was done); undoChange puts back the old live record (when the change reached
+    // the engine) and, in the file, only the keys the change wrote. RV_OK, or the failed step.
+    retval_t beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo);
+    retval_t commitChange(const RuxaFunctionChange& change, RuxaChangeUndo* undo,
+                          RuxaChangeFailure& failure);
+    unsigned undoChange(const RuxaChangeUndo& undo, const RuxaState* oldLive);
+
   private:
     friend class RuxaAppTestAccess;
 
@@ -231,6 +291,8 @@ class RuxaApp {
     retval_t attachMaskDataIfUnknown(RuxaRecordSource source, RuxaState& state,
                                      MaskDataBuffers& buffers);
     retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
+    // The setting file's bytes, when it is a regular file small enough to compare.
+    bool readSettingFileBytes(RuxaFunction func, std::string& bytes);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

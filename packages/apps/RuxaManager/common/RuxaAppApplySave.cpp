@@ -1,5 +1,5 @@
-// The one road every setting change takes: read the record, change one field, apply it to the
-// running engine, write it to the function's setting file.
+// The road of a one-setting change: read the record, change one field, then the change step
+// that every front end takes (apply live, save).
 #include "RuxaApp.h"
 #include "RuxaAppRange.h"
 #include "RuxaSignalHold.h"
@@ -99,33 +99,19 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
 
     // Applied live and saved, or neither: a signal that ends the run waits for the save.
     const RuxaSignalHold hold;
-    ret = setRuxaState(state);
-    if (ret != RV_OK && ret != RV_NOT_INITIALIZED) {
-        // Refused: the file must keep describing what the engine runs with.
-        retInfo.append(" error, set ruxa state fail.");
-        return ret;
-    }
-
-    // RV_NOT_INITIALIZED: the function is not running; the change still reaches the file so
-    // that it takes effect when the function starts.
-    if (source == RuxaRecordSource::Live) {
-        keepFileOnlyFields(state);
-    }
-    ret = saveRuxaState(state);
+    RuxaFunctionChange plan;
+    plan.func = func;
+    plan.source = source;
+    plan.live = &state;
+    plan.saved = &state;
+    plan.keepFileOnly = true;
+    RuxaChangeFailure failure;
+    ret = commitChange(plan, nullptr, failure);
     if (ret != RV_OK) {
-        retInfo.append(" error, save ruxa state fail.");
-        return ret;
+        retInfo.append(failure.step == RuxaChangeStep::Save ? " error, save ruxa state fail."
+                                                            : " error, set ruxa state fail.");
     }
-    if (source != RuxaRecordSource::Live) {
-        // The function may have started while the change was saved only.
-        bool applied = false;
-        ret = applySavedIfStarted(func, applied);
-        if (ret != RV_OK) {
-            retInfo.append(" error, set ruxa state fail.");
-            return ret;
-        }
-    }
-    return RV_OK;
+    return ret;
 }
 
 }  // namespace tolvek

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "DirectorySync.h"
+#include "FileIo.h"
 #include "RuxaApp.h"
 #include "RuxaResources.h"
 
@@ -29,79 +29,12 @@ class BufferHolder {
     char* mBuf;
 };
 
-// The temporary file of saveFile: removed on every exit unless it was renamed into place.
-class TempFile {
-  public:
-    TempFile() = default;
-    ~TempFile() {
-        closeFd();
-        if (mCreated && !mRenamed) {
-            unlink(mName);
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    // Builds "<dir>temp.XXXXXX" and creates the file (owner read and write only).
-    bool create(const char* localDir) {
-        int n = snprintf(mName, sizeof mName, "%s%s.XXXXXX", localDir, PREFIX_TEMP);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof mName) {
-            return false;
-        }
-        mFd = mkstemp(mName);
-        mCreated = mFd >= 0;
-        return mCreated;
-    }
-    int fd() const { return mFd; }
-    const char* name() const { return mName; }
-    bool closeFd() {
-        if (mFd < 0) {
-            return true;
-        }
-        int r = close(mFd);
-        mFd = -1;
-        return r == 0;
-    }
-    void renamed() { mRenamed = true; }
-
-  private:
-    char mName[PATH_MAX] = {};
-    int mFd = -1;
-    bool mCreated = false;
-    bool mRenamed = false;
-};
-
-bool writeAll(int fd, const char* data, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            return false;
-        }
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Opens a setting template for reading only when it is a regular file: a FIFO or a device
 // planted at its name must not block the boot or feed it endless data.
 FILE* openTemplate(const char* localPath) {
-    int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat st;
-    FILE* file = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        file = fdopen(fd, "r");
-    }
-    if (file == nullptr) {
+    const int fd = openRegular(localPath);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (file == nullptr && fd >= 0) {
         close(fd);
     }
     return file;
@@ -124,23 +57,19 @@ retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const
     if (localTarget.c_str() == nullptr || localDir.c_str() == nullptr) {
         return RV_NOT_FOUND;
     }
-    TempFile temp;
-    if (!temp.create(localDir.c_str())) {
+    FileReplacer temp;
+    if (!temp.createUnique((std::string(localDir.c_str()) + PREFIX_TEMP + ".XXXXXX").c_str())) {
         return RV_NOT_FOUND;
     }
     // Nothing reaches the destination unless every byte is on disk first: a failed write,
     // flush or close leaves the old file in place and the temporary one removed.
-    if (copyBuf == nullptr || size <= 0 ||
-        !writeAll(temp.fd(), copyBuf, static_cast<size_t>(size)) || fsync(temp.fd()) != 0) {
+    if (copyBuf == nullptr || size <= 0 || !temp.write(copyBuf, static_cast<size_t>(size)) ||
+        !temp.finish()) {
         return RV_IO_ERROR;
     }
-    if (!temp.closeFd()) {
-        return RV_IO_ERROR;
-    }
-    if (rename(temp.name(), localTarget.c_str()) != 0) {
+    if (!temp.renameOver(localTarget.c_str())) {
         return RV_UNKNOWN;
     }
-    temp.renamed();
     // Best effort: the rename has happened and the caller is told it did.
     syncDirectoryOf(localTarget.c_str());
     return RV_OK;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "DirectorySync.h"
+#include "FileIo.h"
 #include "RuxaApp.h"
 #include "RuxaMaskData.h"
 #include "RuxaResources.h"
@@ -25,24 +25,9 @@ bool validType(RuxaMaskType type) {
     return type >= MADA && type <= VWND;
 }
 
-// Opens a mask file for reading, only when it is a regular file: a pipe or a device in the mask
-// folder must never block or feed the reader. -1 when it cannot be used.
-int openRegular(int dirFd, const char* path) {
-    int fd = openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // True when the file starts with the kind's four-letter code (case matters).
 bool hasTypeCode(RuxaMaskType type, int dirFd, const char* path) {
-    FdHolder fd(openRegular(dirFd, path));
+    UniqueFd fd(openRegularAt(dirFd, path));
     return fd.get() >= 0 && maskFileHasTypeCode(fd.get(), type);
 }
 
@@ -95,7 +80,7 @@ void putMaskData(RuxaState& state, RuxaMaskType type, uint8_t* data, uint32_t si
 retval_t loadMaskArea(RuxaMaskType type, const char* cameraPath,
                       uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint32_t* areaSize) {
     LocalPath local(cameraPath);
-    FdHolder fd(local.c_str() ? openRegular(AT_FDCWD, local.c_str()) : -1);
+    UniqueFd fd(local.c_str() ? openRegular(local.c_str()) : -1);
     if (fd.get() < 0 || !maskFileHasTypeCode(fd.get(), type) ||
         readMaskFileData(fd.get(), buffer, areaSize) != RV_OK) {
         return RV_INVALID_VALUE;

@@ -4,30 +4,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "FileIo.h"
+
 namespace tolvek {
 
 namespace {
 
 // Type code of each kind, by RuxaMaskType value. OD mask and OD detect share one code.
 constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
-
-// Reads exactly len bytes at offset; false on a short read or an error.
-bool readExactly(int fd, void* buf, size_t len, off_t offset) {
-    char* p = static_cast<char*>(buf);
-    while (len > 0) {
-        ssize_t n = pread(fd, p, len, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        len -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -36,14 +20,14 @@ bool maskFileHasTypeCode(int fd, RuxaMaskType type) {
         return false;
     }
     char code[MAX_FOURCC_LEN] = {};
-    if (!readExactly(fd, code, MAX_FOURCC_LEN - 1, 0)) {
+    if (!preadExactly(fd, code, MAX_FOURCC_LEN - 1, 0)) {
         return false;
     }
     return strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
 }
 
 retval_t readMaskFileData(int fd, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint32_t* areaSize) {
-    if (!readExactly(fd, buffer, kMaskHeaderLen, 0)) {
+    if (!preadExactly(fd, buffer, kMaskHeaderLen, 0)) {
         return RV_INVALID_VALUE;
     }
     const uint32_t size = static_cast<uint32_t>(buffer[kMaskAreaSizeOffset]) |
@@ -53,7 +37,7 @@ retval_t readMaskFileData(int fd, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint
     if (size > kMaxMaskAreaSize) {
         return RV_INVALID_VALUE;
     }
-    if (!readExactly(fd, buffer + kMaskHeaderLen, size, kMaskHeaderLen)) {
+    if (!preadExactly(fd, buffer + kMaskHeaderLen, size, kMaskHeaderLen)) {
         return RV_INVALID_VALUE;
     }
     *areaSize = size;

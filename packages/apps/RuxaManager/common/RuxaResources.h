@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "CString.h"
+#include "FileIo.h"
 
 namespace tolvek {
 
@@ -39,22 +40,6 @@ class FileHolder {
 
   private:
     FILE* mFile;
-};
-
-class FdHolder {
-  public:
-    explicit FdHolder(int fd) : mFd(fd) {}
-    ~FdHolder() {
-        if (mFd >= 0) {
-            ::close(mFd);
-        }
-    }
-    FdHolder(const FdHolder&) = delete;
-    FdHolder& operator=(const FdHolder&) = delete;
-    int get() const { return mFd; }
-
-  private:
-    int mFd;
 };
 
 class DirHolder {

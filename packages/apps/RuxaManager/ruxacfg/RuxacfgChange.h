@@ -94,18 +94,6 @@ class RuxacfgChange {
         int64_t value;     // a setting or the common mask value
         std::string name;  // a mask choice
     };
-    struct Undo {
-        RuxaFunction func;
-        bool liveChanged;
-        bool savedApplied;   // the saved record went to the engine (its live record was unknown)
-        bool stopped;        // the function was stopped: it may start before the undo is done
-        RuxaSavedKeys keys;  // what the change may write, as the file held it: the undo's values
-        // The file's bytes before the change, when they could be read: a file that still holds
-        // them needs no undo (a save that failed before it reached the file).
-        bool bytesKnown;
-        std::string path;
-        std::string bytes;
-    };
 
     void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
     void checkMask(const Change& change, const std::string& text, std::vector<std::string>& errors);
@@ -116,11 +104,8 @@ class RuxacfgChange {
     bool checkMaskData(const Change& change, bool same, const std::string& text,
                        std::vector<std::string>& errors, bool& behind);
     static RuxaFunction functionOf(const Change& change);
-    bool applyFunction(RuxaFunction func, std::vector<Undo>& undo, std::string& error);
-    bool rollback(const std::vector<Undo>& undo, std::string& error);
-    // After an undo has restored a function's file: the engine gets it where the change may
-    // have reached it through the saved record. False when the engine refused it.
-    bool giveBackSaved(const Undo& undo);
+    bool applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>& undo, std::string& error);
+    bool rollback(const std::vector<RuxaChangeUndo>& undo, std::string& error);
 
     RuxaApp& mApp;
     RuxacfgRecords& mRecords;

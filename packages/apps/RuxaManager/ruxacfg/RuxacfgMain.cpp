@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "FileIo.h"
 #include "Ruxacfg.h"
-#include "RuxacfgFiles.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
@@ -131,8 +131,9 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return usageError("import needs one FILE, or - for standard input", errors);
         }
         std::string text;
-        const bool read = args[0] == "-" ? ruxacfgReadAll(STDIN_FILENO, kMaxImportSize, text)
-                                         : ruxacfgReadFile(args[0].c_str(), kMaxImportSize, text);
+        const bool read = args[0] == "-"
+                              ? readAll(STDIN_FILENO, kMaxImportSize, text)
+                              : readRegularFile(args[0].c_str(), kMaxImportSize, text, O_NOFOLLOW);
         if (!read) {
             errors.push_back("ruxacfg: cannot read " +
                              (args[0] == "-" ? std::string("standard input") : args[0]) +
