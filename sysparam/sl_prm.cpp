@@ -579,21 +579,36 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     }
     // A file saved over keeps its permissions (and, for root, its owner and group): an
     // owner-only file stays owner-only, and its copy is owner-only from the start. A new file
-    // gets 0666 less the umask.
+    // gets 0666 less the umask. The setuid, setgid and sticky bits are never carried over.
     struct stat target;
     const int found = lstat(path.c_str(), &target);
     if (found != 0 && errno != ENOENT) {
         return SYSL_PRM_E_OPEN;  // a failed look is not "no file": its mode could be lost
     }
     const bool keep = found == 0 && S_ISREG(target.st_mode);
+    // In a folder that others may write to (a /tmp), a file of the name may have been planted:
+    // another user's file is not saved over, and no owner is taken from the file, so that a
+    // save never hands the data to someone else.
+    char folderName[kNameMax];
+    struct stat folder;
+    if (!tolvek::folderOf(path.c_str(), folderName, sizeof folderName) ||
+        stat(folderName, &folder) != 0) {
+        return SYSL_PRM_E_OPEN;
+    }
+    const bool shared = (folder.st_mode & S_IWOTH) != 0;
+    if (keep && shared && target.st_uid != geteuid()) {
+        errno = EACCES;
+        return SYSL_PRM_E_OPEN;
+    }
     const mode_t createMode = keep ? 0600 : 0666;
     // The temporary name is predictable: it is created here or not used, never adopted.
     tolvek::FileReplacer temp;
     if (!temp.createNamed(tempPath.c_str(), createMode)) {
         return SYSL_PRM_E_OPEN;
     }
-    if (keep && ((geteuid() == 0 && fchown(temp.fd(), target.st_uid, target.st_gid) != 0) ||
-                 fchmod(temp.fd(), target.st_mode & 07777) != 0)) {
+    if (keep &&
+        ((geteuid() == 0 && !shared && fchown(temp.fd(), target.st_uid, target.st_gid) != 0) ||
+         fchmod(temp.fd(), target.st_mode & 0777) != 0)) {
         return SYSL_PRM_E_WRITE;
     }
     // The file must be on the medium before it replaces the old one; sync() reports nothing, so

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -127,22 +128,37 @@ inline bool writeAll(int fd, const void* buf, size_t len) {
     return true;
 }
 
-// Opens a file to read only when it is a regular file, without blocking on a FIFO or a device
-// planted at its name (extraFlags: O_NOFOLLOW, for one). -1 with errno on failure: the open's
-// own reason (ENOENT only for a file that is really absent), EINVAL for anything not a regular
-// file.
+// Opens a file to read only when it is a regular file, without ever opening anything else:
+// opening a device can act on it (a watchdog is armed by an open, a terminal may become the
+// controlling one). The name is resolved once without opening what it names (O_PATH), the type
+// is looked at, and that very file is opened through its descriptor, so nothing swapped under the
+// name in between is opened. Links are followed unless extraFlags holds O_NOFOLLOW. -1 with errno
+// on failure: the system's own reason (ENOENT only for a file that is really absent), ELOOP for a
+// link refused, EINVAL for anything not a regular file.
 inline int openRegularAt(int dirFd, const char* path, int extraFlags = 0) {
-    const int fd = openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
-    if (fd < 0) {
+    UniqueFd where(openat(dirFd, path, O_PATH | O_CLOEXEC | (extraFlags & O_NOFOLLOW)));
+    struct stat st;
+    if (!where.ok() || fstat(where.get(), &st) != 0) {
         return -1;
     }
-    struct stat st;
-    const bool known = fstat(fd, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
-        const int reason = known ? EINVAL : errno;  // an I/O error is not "not a file"
-        ::close(fd);
-        errno = reason;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
         return -1;
+    }
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    char self[32];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", where.get());
+    int fd = open(self, flags);
+    if (fd < 0 && errno == ENOENT) {
+        // No /proc: the name once more, and only the file that was looked at is kept.
+        fd = openat(dirFd, path, flags | extraFlags);
+        struct stat again;
+        if (fd >= 0 &&
+            (fstat(fd, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)) {
+            ::close(fd);
+            errno = EAGAIN;
+            return -1;
+        }
     }
     return fd;
 }
@@ -165,21 +181,24 @@ inline bool syncDirectory(const char* dir) {
     return fd.ok() && fsync(fd.get()) == 0;
 }
 
-// The same for the folder that holds path.
-inline bool syncDirectoryOf(const char* path) {
+// The folder that holds path, with its trailing "/" ("." for a bare name), into dir; false with
+// ENAMETOOLONG when it does not fit.
+inline bool folderOf(const char* path, char* dir, size_t size) {
     const char* slash = strrchr(path, '/');
-    if (slash == nullptr) {
-        return syncDirectory(".");
-    }
-    char dir[PATH_MAX];
-    const size_t len = static_cast<size_t>(slash - path) + 1;
-    if (len >= sizeof dir) {
+    const size_t len = slash == nullptr ? 1 : static_cast<size_t>(slash - path) + 1;
+    if (len >= size) {
         errno = ENAMETOOLONG;
         return false;
     }
-    memcpy(dir, path, len);
+    memcpy(dir, slash == nullptr ? "." : path, len);
     dir[len] = '\0';
-    return syncDirectory(dir);
+    return true;
+}
+
+// The same for the folder that holds path.
+inline bool syncDirectoryOf(const char* path) {
+    char dir[PATH_MAX];
+    return folderOf(path, dir, sizeof dir) && syncDirectory(dir);
 }
 
 // A file that replaces another by rename, so that a reader or a power cut sees the old file or

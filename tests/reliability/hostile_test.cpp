@@ -390,6 +390,47 @@ TEST_F(HostileCamera, ParameterSavesKeepModeAndOwner) {
     }
 }
 
+// A parameter file that another user planted in a folder that everyone may write to is not saved
+// over (root's data would become that user's), and no save carries the setuid, setgid or sticky
+// bit of the file it replaces.
+TEST_F(HostileCamera, ParameterSavesHandNoUserAnotherUsersFile) {
+    if (!canRunAsNobody()) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    const std::string shared = "/usr/local/tolvek/app/conf/shared/";
+    ASSERT_EQ(mkdir(local(shared).c_str(), 0700), 0);
+    ASSERT_EQ(chmod(local(shared).c_str(), 01777), 0);
+    const std::string planted = shared + "cam.prm";
+    const RunResult plant = ruxatest::run(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+         "umask 0 && : >" + local(planted) + " && chmod 6777 " + local(planted)});
+    ASSERT_EQ(plant.status, 0) << plant.err;
+
+    Timed refused = timed({"sysparamctl", "save", "cam", planted});
+    EXPECT_EQ(refused.r.status, 1);
+    EXPECT_EQ(refused.r.err, "sysparamctl: open file error: " + planted + "\n");
+    struct stat st;
+    ASSERT_EQ(stat(local(planted).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_size, 0);
+
+    // Root's own file there is saved over, and stays root's.
+    ASSERT_EQ(unlink(local(planted).c_str()), 0);
+    ASSERT_EQ(timed({"sysparamctl", "save", "cam", planted}).r.status, 0);
+    ASSERT_EQ(timed({"sysparamctl", "save", "cam", planted}).r.status, 0);
+    ASSERT_EQ(stat(local(planted).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    // In a folder that only root may write to, the owner stays and the special bits go.
+    const std::string file = local(kParamFile);
+    ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(file.c_str(), 06777), 0);
+    ASSERT_EQ(timed({"sysparamctl", "save", "cam", kParamFile}).r.status, 0);
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");

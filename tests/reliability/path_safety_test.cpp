@@ -267,6 +267,47 @@ TEST(CreatedFiles, NeverThroughALink) {
     }
 }
 
+// A name that leads to a device or a FIFO is refused without opening what it names: opening a
+// device can act on it (a watchdog is armed by an open).
+TEST(PlantedLinks, NoDeviceOrFifoIsOpenedByName) {
+    std::string strace = ruxarel::findProgram("strace");
+    if (strace.empty()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(ruxarel::runOn(camera.root().path(),
+                             ruxarel::resolved({"sysparamctl", "save", "cam", kParamFile}))
+                  .status,
+              0);
+    const std::string conf = "/usr/local/tolvek/app/conf/";
+    ASSERT_EQ(symlink("/dev/null", camera.root().local(conf + "device.prm").c_str()), 0);
+    ASSERT_EQ(mkfifo(camera.root().local(conf + "fifo.prm").c_str(), 0600), 0);
+    for (const char* name : {"device.prm", "fifo.prm"}) {
+        const std::string file = conf + name;
+        for (const Command& c : std::vector<Command>{{"sysparamctl", "show", "cam", file},
+                                                     {"sysparamctl", "kind", file},
+                                                     {"sysparamctl", "load", "cam", file},
+                                                     {"sysparamctl", "copy", file, kParamFile}}) {
+            const std::string log = camera.root().path() + ".log";
+            Command argv = {strace, "-f", "-qq", "-o", log, "-e", "trace=open,openat,creat"};
+            Command cmd = ruxarel::resolved(c);
+            argv.insert(argv.end(), cmd.begin(), cmd.end());
+            const ruxatest::RunResult r = ruxarel::runOn(camera.root().path(), argv);
+            const std::string text = ruxatest::readFile(log);
+            unlink(log.c_str());
+            EXPECT_TRUE(r.status != 0 || r.out == "unknown\n") << joined(c);
+            // Resolving the name without opening what it names (O_PATH) is the only open.
+            size_t pos = 0;
+            while ((pos = text.find(name, pos)) != std::string::npos) {
+                const size_t start = text.rfind('\n', pos) + 1;
+                const std::string line = text.substr(start, text.find('\n', pos) - start);
+                EXPECT_NE(line.find("O_PATH"), std::string::npos) << joined(c) << ": " << line;
+                pos += line.size();
+            }
+        }
+    }
+}
+
 TEST(Permissions, SettingFilesFromTemplatesAreOwnerOnly) {
     ruxatest::SimCamera camera;
     ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
