@@ -386,6 +386,23 @@ extern "C" int nsp_set_value_camfw(SYSL_PRM_PID pid, uint32_t value,
     return SYSL_PRM_OK;
 }
 
+extern "C" int nsp_field_limit(int core, SYSL_PRM_PID pid, uint32_t* max, int* flag) {
+    NSP_REQUIRE(max != nullptr);
+    NSP_REQUIRE(flag != nullptr);
+    Field field;
+    if (!(core != 0 ? coreField(pid, &field) : camField(pid, &field))) {
+        return SYSL_PRM_E_NOTFOUND;
+    }
+    if (field.width == 0) {
+        return SYSL_PRM_E_READONLY;
+    }
+    *flag = field.bit != 0;
+    *max = field.bit != 0     ? field.bit
+           : field.width == 4 ? 0xFFFFFFFFu
+                              : (1u << (8 * field.width)) - 1;
+    return SYSL_PRM_OK;
+}
+
 extern "C" int nsp_set_value_corefw(SYSL_PRM_PID pid, uint32_t value,
                                     SYSL_PRM_COREFW_PARAM* coreParam) {
     NSP_REQUIRE(coreParam != nullptr);

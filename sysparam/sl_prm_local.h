@@ -62,6 +62,10 @@ extern const char sysparam_invalid[];
 int nsp_get_value_camfw(SYSL_PRM_PID pid, uint32_t* rdata, const SYSL_PRM_CAMFW_PARAM* camParam);
 int nsp_get_value_corefw(SYSL_PRM_PID pid, uint32_t* rdata, const SYSL_PRM_COREFW_PARAM* coreParam);
 int nsp_set_value_camfw(SYSL_PRM_PID pid, uint32_t value, SYSL_PRM_CAMFW_PARAM* camParam);
+/* The values a field of an area holds whole, for front ends that refuse what a write would cut:
+ * 0 to *max, or for a flag parameter (*flag set) 0 and *max, its bit. SYSL_PRM_E_NOTFOUND for an
+ * id the area does not hold, SYSL_PRM_E_READONLY for VERSION. core: nonzero for the core area. */
+int nsp_field_limit(int core, SYSL_PRM_PID pid, uint32_t* max, int* flag);
 int nsp_set_value_corefw(SYSL_PRM_PID pid, uint32_t value, SYSL_PRM_COREFW_PARAM* coreParam);
 
 /* Whole-area transfers between shared memory and a buffer of ph->size bytes. */

@@ -1,5 +1,6 @@
 // sysparamctl: the system parameter store on the command line. Every action is one or two calls
 // of the store's public functions, and every failure is reported with the store's own message.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 
 #include "OutputCheck.h"
 #include "sl_prm.h"
+#include "sl_prm_local.h"
 
 namespace {
 
@@ -202,6 +204,34 @@ int cmdMedia(const Args& args) {
     return result(sc_sysl_prm_show_media(formatOf(args)));
 }
 
+// A number too large for any parameter: blanks, then a digit, and a whole number in the C forms
+// (0x hexadecimal, leading 0 octal, decimal) past 32 bits. The parser takes it for a name.
+bool numberPast32Bits(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+        ++text;
+    }
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long n = strtoull(text, &end, 0);
+    return *end == '\0' && (errno == ERANGE || n > 0xFFFFFFFFull);
+}
+
+// The range a refused value of a field is given with.
+std::string rangeText(uint32_t max, bool flag) {
+    return (flag ? "0 or " : "0 to ") + std::to_string(max);
+}
+
+// A value that the field would cut (a write keeps only its low bits, or a flag's own bit) is
+// refused before anything is touched, naming the field's range.
+int outOfRange(const std::string& given, uint32_t max, bool flag) {
+    fprintf(stderr, "sysparamctl: out of range (%s): %s\n", rangeText(max, flag).c_str(),
+            given.c_str());
+    return kExitFailure;
+}
+
 int cmdEdit(const Args& args) {
     if (args.words.size() < 2) {
         return usageError("edit takes core or cam and at least one KEYWORD=VALUE");
@@ -226,9 +256,31 @@ int cmdEdit(const Args& args) {
             return usageError("edit takes KEYWORD=VALUE arguments");
         }
         *equals = '\0';
-        int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pairs.get()[i - 1]);
+        const bool tooLarge = numberPast32Bits(equals + 1);
+        SYSL_PRM_RECORDPAIR& pair = pairs.get()[i - 1];
+        int rc = sc_sysl_prm_get_recordpair(key, equals + 1, &pair);
+        if (rc == SYSL_PRM_E_KEYWORD && tooLarge) {
+            // A known keyword with a number past 32 bits: out of range, not an unknown name.
+            char none[] = "";
+            SYSL_PRM_RECORDPAIR known = {SYSL_PRM_PID_INVALID, 0};
+            if (sc_sysl_prm_get_recordpair(key, none, &known) == SYSL_PRM_OK) {
+                pair = known;
+                pair.value = 0xFFFFFFFFu;
+                rc = SYSL_PRM_OK;
+            }
+        }
         if (rc != SYSL_PRM_OK) {
             return failure(rc, given.c_str());
+        }
+        // RESPONSECODE keeps a word of its own making; every other field takes its value whole.
+        uint32_t max = 0xFFFFFFFFu;
+        int flag = 0;
+        const bool limited =
+            nsp_field_limit(area == Area::kCore, pair.pid, &max, &flag) == SYSL_PRM_OK &&
+            pair.pid != SYSL_PRM_PID_RESPONSECODE;
+        if (tooLarge ||
+            (limited && (flag != 0 ? pair.value != 0 && pair.value != max : pair.value > max))) {
+            return outOfRange(given, max, flag != 0);
         }
     }
     const SYSL_PRM_RECORDPAIR* list = pairs.get();
