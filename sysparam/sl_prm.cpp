@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -236,6 +237,32 @@ int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
     }
     unsigned char extra;
     return tolvek::readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
+}
+
+// A temporary file that a save of leaf left when its process was killed: the leaf, then the
+// process id in at least four and the thread id in eight upper-case hexadecimal digits, and no
+// such process any more (one that is alive, or not this user's to ask, may still be saving).
+bool isDeadSaveOf(const char* name, const char* leaf, size_t leafLength) {
+    if (strncmp(name, leaf, leafLength) != 0) {
+        return false;
+    }
+    const char* digits = name + leafLength;
+    const size_t count = strlen(digits);
+    if (count < 12 || count > 16) {
+        return false;
+    }
+    long pid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = digits[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!hex) {
+            return false;
+        }
+        if (i < count - 8) {
+            pid = pid * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+        }
+    }
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // The temporary name of a save carries the process and thread id, so that concurrent savers
@@ -618,6 +645,11 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
         return SYSL_PRM_E_OPEN;
     }
     const mode_t createMode = keep ? 0600 : 0666;
+    // Saves killed before their rename left their temporary files beside the file: they go.
+    const char* slash = strrchr(path.c_str(), '/');
+    const char* leaf = slash == nullptr ? path.c_str() : slash + 1;
+    tolvek::removeLeftovers(
+        folderName, [leaf](const char* name) { return isDeadSaveOf(name, leaf, strlen(leaf)); });
     // The temporary name is predictable: it is created here or not used, never adopted.
     tolvek::FileReplacer temp;
     if (!temp.createNamed(tempPath.c_str(), createMode)) {

@@ -4,6 +4,7 @@
 #ifndef TOLVEK_UTIL_FILE_IO_H
 #define TOLVEK_UTIL_FILE_IO_H
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -199,6 +200,44 @@ inline bool folderOf(const char* path, char* dir, size_t size) {
 inline bool syncDirectoryOf(const char* path) {
     char dir[PATH_MAX];
     return folderOf(path, dir, sizeof dir) && syncDirectory(dir);
+}
+
+// Removes the regular files of a folder that `leftover` names: the temporary files of a writer
+// that was killed before it renamed or removed them. Called only by a writer of that naming that
+// knows no other is at work (it holds the lock they all take, or the name carries a process that
+// is gone). A folder that cannot be read is left as it is: the writer goes on either way.
+template <typename Leftover>
+void removeLeftovers(const char* dir, Leftover leftover) {
+    const int saved = errno;
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+    if (folder == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        errno = saved;
+        return;
+    }
+    while (const struct dirent* entry = readdir(folder)) {
+        struct stat st;
+        if (leftover(entry->d_name) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            unlinkat(fd, entry->d_name, 0);
+        }
+    }
+    closedir(folder);
+    errno = saved;
+}
+
+// Whether text is count characters of a mkstemp suffix ("XXXXXX" made unique).
+inline bool isUniqueSuffix(const char* text, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return text[count] == '\0';
 }
 
 // A file that replaces another by rename, so that a reader or a power cut sees the old file or

@@ -144,6 +144,13 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
     if (!lock.acquire(lockPath.c_str(), what)) {
         return RV_IO_ERROR;
     }
+    // Every writer of the file holds this lock: a temporary file of the writer's naming
+    // (".NAME.XXXXXX") is one that a killed writer left.
+    const std::string prefix = "." + pref->localPath.substr(dir.size()) + ".";
+    tolvek::removeLeftovers(dir.empty() ? "." : dir.c_str(), [&prefix](const char* name) {
+        return strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+               tolvek::isUniqueSuffix(name + prefix.size(), 6);
+    });
     PrefEntries disk;
     retval_t r = loadPrefFile(pref->localPath.c_str(), &disk);
     if (r != RV_OK) {

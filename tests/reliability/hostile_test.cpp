@@ -431,6 +431,50 @@ TEST_F(HostileCamera, ParameterSavesHandNoUserAnotherUsersFile) {
     EXPECT_EQ(st.st_mode & 07777, 0777u);
 }
 
+// Temporary files that killed writers left behind go with the next write of their kind; a
+// temporary file of a writer that is still alive, and every other file, stay.
+TEST_F(HostileCamera, LeftoversOfKilledWritersGo) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    char dead[64];
+    char alive[64];
+    snprintf(dead, sizeof dead, "%s%04X%08X", kParamFile, static_cast<unsigned>(child),
+             static_cast<unsigned>(child));
+    snprintf(alive, sizeof alive, "%s%04X%08X", kParamFile, static_cast<unsigned>(getpid()),
+             static_cast<unsigned>(getpid()));
+    const std::string od = camera.settingPath("od");
+    const std::string odLeftover =
+        od.substr(0, od.rfind('/') + 1) + "." + od.substr(od.rfind('/') + 1) + ".k1LLed";
+    const std::vector<std::string> gone = {local(dead), odLeftover};
+    const std::vector<std::string> kept = {local(alive), local(std::string(kParamFile) + ".bak"),
+                                           od + ".k1LLed"};
+    for (const std::string& f : gone) {
+        ruxatest::writeFile(f, "left");
+    }
+    for (const std::string& f : kept) {
+        ruxatest::writeFile(f, "kept");
+    }
+    ASSERT_EQ(timed({"sysparamctl", "save", "cam", kParamFile}).r.status, 0);
+    ASSERT_EQ(timed({"ruxactl", "-i", "5"}).r.status, 0);
+    for (const std::string& f : gone) {
+        EXPECT_FALSE(ruxatest::exists(f)) << f;
+    }
+    for (const std::string& f : kept) {
+        EXPECT_TRUE(ruxatest::exists(f)) << f;
+    }
+
+    // The boot's copies of the templates.
+    ruxatest::SimCamera fresh;
+    const std::string tempLeftover = fresh.root().local(std::string(kSettingDir) + "temp.Ab12Cd");
+    ruxatest::writeFile(tempLeftover, "left");
+    ASSERT_EQ(fresh.ruxactl({"-b"}).status, 0);
+    EXPECT_FALSE(ruxatest::exists(tempLeftover));
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");

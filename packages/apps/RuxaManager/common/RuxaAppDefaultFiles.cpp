@@ -57,6 +57,13 @@ retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const
     if (localTarget.c_str() == nullptr || localDir.c_str() == nullptr) {
         return RV_NOT_FOUND;
     }
+    // Boot and mask saves run under the settings lock that every writer of these folders holds:
+    // a temporary file of this naming is one that a killed run left.
+    const size_t prefixLength = strlen(PREFIX_TEMP);
+    removeLeftovers(localDir.c_str(), [prefixLength](const char* name) {
+        return strncmp(name, PREFIX_TEMP, prefixLength) == 0 && name[prefixLength] == '.' &&
+               isUniqueSuffix(name + prefixLength + 1, 6);
+    });
     FileReplacer temp;
     if (!temp.createUnique((std::string(localDir.c_str()) + PREFIX_TEMP + ".XXXXXX").c_str())) {
         return RV_NOT_FOUND;
