@@ -5,10 +5,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,31 +32,127 @@ inline long long nowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-inline void sleepMs(long ms) {
-    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&ts, nullptr);
+// The signal that ends a blocked wait: a real-time one that programs rarely use, sent only to the
+// waiting thread and caught only for the wait.
+inline int wakeSignal() {
+    return SIGRTMAX - 1;
 }
+
+inline void ignoreWake(int) {}
+
+// A one-shot timer for this thread that fires at the bound and then every 20 ms, so that a wake
+// that comes just before the wait is entered is followed by another; while it lives the wake
+// signal is caught and not blocked in this thread. Everything is put back as it was after.
+class WakeTimer {
+  public:
+    explicit WakeTimer(long long afterMs) {
+        struct sigaction quiet;
+        memset(&quiet, 0, sizeof quiet);
+        quiet.sa_handler = ignoreWake;  // no SA_RESTART: the wait returns EINTR
+        sigemptyset(&quiet.sa_mask);
+        if (sigaction(wakeSignal(), &quiet, &mOldAction) != 0) {
+            return;
+        }
+        mActionSet = true;
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, wakeSignal());
+        mMaskSet = pthread_sigmask(SIG_UNBLOCK, &wake, &mOldMask) == 0;
+        struct sigevent event;
+        memset(&event, 0, sizeof event);
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = wakeSignal();
+#ifdef sigev_notify_thread_id
+        event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+#else
+        event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+#endif
+        if (!mMaskSet || timer_create(CLOCK_MONOTONIC, &event, &mTimer) != 0) {
+            return;
+        }
+        mTimerSet = true;
+        struct itimerspec when;
+        memset(&when, 0, sizeof when);
+        when.it_value.tv_sec = static_cast<time_t>(afterMs / 1000);
+        when.it_value.tv_nsec = static_cast<long>(afterMs % 1000) * 1000000L;
+        when.it_interval.tv_nsec = 20 * 1000000L;
+        mArmed = timer_settime(mTimer, 0, &when, nullptr) == 0;
+    }
+    ~WakeTimer() {
+        if (mTimerSet) {
+            timer_delete(mTimer);
+        }
+        if (mMaskSet) {
+            // A wake that is still pending is taken here, by the quiet handler, not by the program.
+            sigset_t wake;
+            sigemptyset(&wake);
+            sigaddset(&wake, wakeSignal());
+            struct timespec none = {0, 0};
+            while (sigtimedwait(&wake, nullptr, &none) > 0) {
+            }
+            pthread_sigmask(SIG_SETMASK, &mOldMask, nullptr);
+        }
+        if (mActionSet) {
+            sigaction(wakeSignal(), &mOldAction, nullptr);
+        }
+    }
+    WakeTimer(const WakeTimer&) = delete;
+    WakeTimer& operator=(const WakeTimer&) = delete;
+    bool armed() const {
+        return mArmed;
+    }
+
+  private:
+    struct sigaction mOldAction;
+    sigset_t mOldMask;
+    timer_t mTimer{};
+    bool mActionSet = false;
+    bool mMaskSet = false;
+    bool mTimerSet = false;
+    bool mArmed = false;
+};
 
 }  // namespace lockfile_detail
 
 // Takes an exclusive lock on fd within kLockWaitSeconds. 0 when taken, else an errno value:
-// EWOULDBLOCK when another process kept it for the whole wait.
+// EWOULDBLOCK when another process kept it for the whole wait. The wait is a blocking one in the
+// kernel's queue of the lock, woken by a timer at the bound: a waiter is woken the moment the
+// lock is free, so contention alone never makes a run give up (a run that polled could be
+// overtaken at every release).
 inline int lockWithinBound(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return 0;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+        return errno;
+    }
     const long long deadline = lockfile_detail::nowMs() + kLockWaitSeconds * 1000LL;
-    long pause = 1;
-    for (;;) {
+    const lockfile_detail::WakeTimer timer(kLockWaitSeconds * 1000LL);
+    while (!timer.armed()) {
+        // No timer to be had: the bound is kept by asking again and again.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return 0;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             return errno;
         }
-        long long left = deadline - lockfile_detail::nowMs();
-        if (left <= 0) {
+        if (lockfile_detail::nowMs() >= deadline) {
             return EWOULDBLOCK;
         }
-        lockfile_detail::sleepMs(pause < left ? pause : static_cast<long>(left));
-        pause = pause < 32 ? pause * 2 : 50;
+        const struct timespec pause = {0, 10 * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+        if (lockfile_detail::nowMs() >= deadline) {
+            // One last try: the lock may have come free with the wake.
+            return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
+        }
     }
 }
 
@@ -114,7 +214,11 @@ class LockFile {
         if (localPath == nullptr) {
             return fail(what, "(path too long)", "cannot open the lock file", ENAMETOOLONG);
         }
-        int fd = open(localPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = open(localPath, flags, 0600);
+        if (fd < 0 && errno == ENOENT && makeFolderOf(localPath)) {
+            fd = open(localPath, flags, 0600);
+        }
         if (fd < 0) {
             return fail(what, localPath, "cannot open the lock file", errno);
         }
@@ -157,6 +261,27 @@ class LockFile {
     bool locked() const { return mFd >= 0; }
 
   private:
+    // Many small camera systems have no lock folder: it is made (0755, the running user's; in
+    // practice root's, as only root may make it there) rather than failing every writer. Only
+    // the last folder of the path is made.
+    static bool makeFolderOf(const char* localPath) {
+        const char* slash = strrchr(localPath, '/');
+        if (slash == nullptr || slash == localPath) {
+            return false;
+        }
+        char dir[PATH_MAX];
+        const size_t len = static_cast<size_t>(slash - localPath);
+        if (len >= sizeof dir) {
+            return false;
+        }
+        memcpy(dir, localPath, len);
+        dir[len] = '\0';
+        // The mode is set after the creation, as the umask may have taken bits away.
+        const bool made = mkdir(dir, 0755) == 0 ? chmod(dir, 0755) == 0 : errno == EEXIST;
+        errno = ENOENT;
+        return made;
+    }
+
     static bool fail(const char* what, const char* path, const char* doing, int err) {
         fprintf(stderr, "%s: %s %s: %s\n", what, doing, path, strerror(err));
         fflush(stderr);

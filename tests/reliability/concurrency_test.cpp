@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,5 +377,80 @@ INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(case
                          [](const ::testing::TestParamInfo<ConcurrencyCase>& info) {
                              return std::string(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// Sixteen writers of both front ends contend for the settings lock for a minute, with TA and FD
+// running and DIS open: no run gives up on the lock (a waiter is woken when the lock comes free,
+// so contention alone cannot time it out), and every writer's last value is there at the end,
+// in the file and in the engine.
+TEST(LockContention, NoWriterGivesUpAndNoChangeIsLost) {
+    constexpr int kSeconds = 60;
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "TA"});
+    camera.sim({"viewer", "start", "FD"});
+    ASSERT_EQ(camera.ruxactl({"-o"}).status, 0);
+
+    struct Contender {
+        std::string option;  // a ruxactl option, or empty for ruxacfg set of `key`
+        std::string key;     // as ruxacfg names it
+        int low, high;
+    };
+    std::vector<Contender> contenders;
+    for (const std::vector<Writer>* set : {&kTaWriters, &kFdWriters, &kDisWriters}) {
+        for (const Writer& w : *set) {
+            contenders.push_back({w.option, w.engineField, w.low, w.high});
+        }
+    }
+    for (const char* key : {"ta.gcAlarmShape", "ta.dfThresh", "ta.dfRepeatTh", "ta.dfAreaRate"}) {
+        contenders.push_back({"", key, 0, 100});
+    }
+    ASSERT_EQ(contenders.size(), 16u);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+    std::vector<int> last(contenders.size(), -1);
+    std::vector<int> runs(contenders.size(), 0);
+    std::vector<std::string> failures(contenders.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < contenders.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const Contender& c = contenders[i];
+            // Bounded: a run takes milliseconds, and at most a few thousand fit in the minute.
+            for (int n = 0; n < 100000 && std::chrono::steady_clock::now() < deadline; ++n) {
+                const int value = c.low + (n + static_cast<int>(i)) % (c.high - c.low + 1);
+                const std::string text = std::to_string(value);
+                const ruxatest::RunResult r =
+                    c.option.empty() ? ruxatest::run({"ruxacfg", "set", c.key + "=" + text})
+                                     : camera.ruxactl({c.option, text});
+                ++runs[i];
+                if (r.status != 0) {
+                    failures[i] = c.key + "=" + text + ": " + r.err;
+                    return;
+                }
+                last[i] = value;
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    int total = 0;
+    for (size_t i = 0; i < contenders.size(); ++i) {
+        EXPECT_TRUE(failures[i].empty()) << failures[i];
+        total += runs[i];
+    }
+    for (size_t i = 0; i < contenders.size(); ++i) {
+        const ruxatest::RunResult got = ruxatest::run({"ruxacfg", "get", contenders[i].key});
+        EXPECT_EQ(got.out, std::to_string(last[i]) + "\n") << contenders[i].key;
+        EXPECT_EQ(camera.show(contenders[i].key), std::to_string(last[i]))
+            << contenders[i].key << " in the engine";
+    }
+    ruxarel::reportFigures("lock contention | 16 writers (12 ruxactl, 4 ruxacfg) for " +
+                           std::to_string(kSeconds) + " s | " + std::to_string(total) +
+                           " runs, none gave up");
+}
 
 }  // namespace

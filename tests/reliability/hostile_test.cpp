@@ -282,6 +282,18 @@ TEST_F(HostileCamera, NoRunGoesOnWithoutItsLock) {
     struct stat st;
     ASSERT_EQ(lstat(lock.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A camera without a lock folder: the first writer of each lock makes it, and every writer
+    // goes on.
+    const std::string folder = local("/var/lock");
+    ruxarel::removeTree(folder);
+    const Timed change = timed({"ruxactl", "-i", "6"});
+    EXPECT_EQ(change.r.status, 0) << change.r.err;
+    ruxarel::removeTree(folder);
+    const Timed edit = timed({"sysparamctl", "edit", "cam", "VIDEO_FRAME=2"});
+    EXPECT_EQ(edit.r.status, 0) << edit.r.err;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 // FIFOs planted where the tools read or append: nothing blocks, and each step fails in its
