@@ -216,7 +216,7 @@ class ChangeLock {
   public:
     ChangeLock() {
         tolvek::LocalPath path(SYSL_PRM_LOCK_FILE);
-        mLock.acquire(path.c_str(), "sysparam");
+        mLock.acquire(path.c_str(), "sysparam", true);
     }
     bool locked() const { return mLock.locked(); }
 

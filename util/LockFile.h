@@ -207,7 +207,9 @@ class LockFile {
     // file with one name owned by the effective user, closes it to group and others, and waits
     // at most kLockWaitSeconds for the lock. On failure writes one line starting with `what` on
     // standard error, naming the file and, when the kernel tells, the process that holds it.
-    bool acquire(const char* localPath, const char* what) {
+    // With makeFolder, a missing folder of the lock file is made first (the system's lock
+    // folder, which many small camera systems lack).
+    bool acquire(const char* localPath, const char* what, bool makeFolder = false) {
         if (mFd >= 0) {
             return true;
         }
@@ -216,7 +218,7 @@ class LockFile {
         }
         const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         int fd = open(localPath, flags, 0600);
-        if (fd < 0 && errno == ENOENT && makeFolderOf(localPath)) {
+        if (fd < 0 && errno == ENOENT && makeFolder && makeFolderOf(localPath)) {
             fd = open(localPath, flags, 0600);
         }
         if (fd < 0) {

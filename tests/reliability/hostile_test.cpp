@@ -487,6 +487,33 @@ TEST_F(HostileCamera, LeftoversOfKilledWritersGo) {
     EXPECT_FALSE(ruxatest::exists(tempLeftover));
 }
 
+// A mask folder crowded past the entries a listing examines: every mask file of the kind can
+// still be chosen by either front end, the current one is marked, and ruxacfg says that its
+// list of values was cut.
+TEST_F(HostileCamera, ACrowdedMaskFolderHidesNoMaskFile) {
+    for (int i = 0; i < 2000; ++i) {
+        ruxatest::writeFile(local(std::string(kMaskDir) + "filler_" + std::to_string(i) + ".txt"),
+                            "");
+    }
+    const std::string sample = ruxatest::readFile(local(std::string(kMaskDir) + "vmsk_sample.dat"));
+    ruxatest::writeFile(local(std::string(kMaskDir) + "zz_chosen.dat"), sample);
+    ruxatest::writeFile(local(std::string(kMaskDir) + "zz_other.dat"), sample);
+
+    const Timed choice = timed({"ruxactl", "-Q", "1,zz_chosen.dat"});
+    EXPECT_EQ(choice.r.status, 0) << choice.r.err;
+    const Timed list = timed({"ruxactl", "-q", "1"});
+    EXPECT_EQ(list.r.status, 0) << list.r.err;
+    EXPECT_NE(list.r.out.find("\nzz_chosen.dat *\n"), std::string::npos) << list.r.out;
+
+    const Timed set = timed({"ruxacfg", "set", "od.detFile=zz_other.dat"});
+    EXPECT_EQ(set.r.status, 0) << set.r.err;
+    const Timed show = timed({"ruxacfg", "show", "--json", "od"});
+    EXPECT_NE(show.r.out.find("\"valuesCut\": true"), std::string::npos) << show.r.out;
+    // A name that is not a mask file of the kind is still refused.
+    EXPECT_EQ(timed({"ruxactl", "-Q", "1,filler_7.txt"}).r.status, 1);
+    EXPECT_EQ(timed({"ruxacfg", "set", "od.maskFile=vded_sample.dat"}).r.status, 1);
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");

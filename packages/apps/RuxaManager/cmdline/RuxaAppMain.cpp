@@ -163,8 +163,14 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
                         retInfo = "Get Ruxa Mask FileList error.";
                         break;
                     }
-                    // No current file (none chosen yet) still lists the files, unmarked.
+                    // No current file (none chosen yet) still lists the files, unmarked. The
+                    // current file is marked even where the folder holds more entries than the
+                    // listing examines.
                     mRuxa.getCurRuxaMaskFile(type, currentFile);
+                    if (fileList.find(currentFile.c_str()) < 0 &&
+                        mRuxa.isRuxaMaskFileOf(type, currentFile.c_str())) {
+                        fileList.push(currentFile.c_str());
+                    }
                     getMaskListInfo(fileList, currentFile);
                     break;
                 }

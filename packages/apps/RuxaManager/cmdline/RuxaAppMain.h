@@ -13,7 +13,7 @@
 namespace tolvek {
 
 class RuxaAppMain {
-public:
+  public:
     RuxaAppMain() = default;
     ~RuxaAppMain() = default;
     RuxaAppMain(const RuxaAppMain&) = delete;
@@ -32,7 +32,7 @@ public:
 
     retval_t setDisSuppress(int32_t inputValue, int32_t offset, String& retInfo);
 
-private:
+  private:
     friend class RuxaAppMainTestAccess;
 
     retval_t setRuxaMaskFile(char* param, String& retInfo);

@@ -87,7 +87,7 @@ retval_t RuxaAppMain::checkDeleteFile(char* param) {
     for (int32_t t = MADA; t <= VWND; ++t) {
         const RuxaMaskType type = static_cast<RuxaMaskType>(t);
         mRuxa.getRuxaMaskFileList(type, list);
-        if (list.find(param) < 0) {
+        if (list.find(param) < 0 && !mRuxa.isRuxaMaskFileOf(type, param)) {
             continue;
         }
         listed = true;

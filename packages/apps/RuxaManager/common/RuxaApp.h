@@ -190,7 +190,12 @@ class RuxaApp {
     retval_t setFdThresholdRatio(uint8_t ratio, String& retInfo);
 
     // Mask files.
-    retval_t getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList);
+    // The files of a kind among the first MAX_MASK_FILES entries of the mask folder; `cut`, when
+    // given, tells that entries were left unexamined.
+    retval_t getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, bool* cut = nullptr);
+    // Whether name is a file of the kind in the mask folder, judged on the file itself whatever
+    // its place in the folder: a name the listing rule takes, a regular file, the kind's code.
+    bool isRuxaMaskFileOf(RuxaMaskType type, const char* name);
     retval_t getCurRuxaMaskFile(RuxaMaskType type, String& file);
     retval_t setRuxaMaskFile(RuxaMaskType type, const String& filePath);
     retval_t clearRuxaMaskFile(RuxaMaskType type);

@@ -80,7 +80,9 @@ retval_t RuxaApp::checkRuxaMaskChoice(RuxaMaskType type, const String& name,
         return r;
     }
     const bool clear = name == RUXA_MASK_NONE;
-    if (!clear && list.find(name.c_str()) < 0) {
+    // A folder of more entries than the listing examines still lets every file of the kind be
+    // chosen.
+    if (!clear && list.find(name.c_str()) < 0 && !isRuxaMaskFileOf(type, name.c_str())) {
         fault = RuxaMaskChoiceFault::UnknownFile;
         return RV_NOT_FOUND;
     }

@@ -103,7 +103,20 @@ bool RuxaApp::checkMaskType(RuxaMaskType type, const char* fullPathName) {
     return local.c_str() != nullptr && hasTypeCode(type, AT_FDCWD, local.c_str());
 }
 
-retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList) {
+bool RuxaApp::isRuxaMaskFileOf(RuxaMaskType type, const char* name) {
+    if (!validType(type) || name == nullptr || !isPlainFileName(name, strlen(name)) ||
+        !hasMaskExtension(name) || !ruxaMaskNameValid(name)) {
+        return false;
+    }
+    String path(RUXA_MASK_FOLDER);
+    path.append(name);
+    return checkMaskType(type, path.c_str());
+}
+
+retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, bool* cut) {
+    if (cut != nullptr) {
+        *cut = false;
+    }
     if (!validType(type)) {
         return RV_INVALID_PARAM;
     }
@@ -133,6 +146,9 @@ retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList) 
         if (fileList.push(entry->d_name) != 0) {
             return RV_OUT_OF_MEMORY;
         }
+    }
+    if (cut != nullptr) {
+        *cut = readdir(dir.get()) != nullptr;  // entries left unexamined
     }
     return RV_OK;
 }

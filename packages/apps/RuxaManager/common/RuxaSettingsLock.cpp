@@ -7,7 +7,7 @@ namespace tolvek {
 
 bool RuxaSettingsLock::acquire() {
     LocalPath path(RUXA_LOCK_FILE);
-    return mLock.acquire(path.c_str(), "settings lock");
+    return mLock.acquire(path.c_str(), "settings lock", true);
 }
 
 }  // namespace tolvek

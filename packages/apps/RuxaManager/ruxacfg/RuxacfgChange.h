@@ -49,6 +49,11 @@ class RuxacfgRecords {
     const std::vector<std::string>& maskFiles(const RuxacfgMaskKey& key) const {
         return mMaskFiles[ruxacfgMaskIndex(key)];
     }
+    // Whether the mask folder held more entries than the listing examines: files of the kind may
+    // be missing from maskFiles, and are still taken when named.
+    bool maskFilesCut(const RuxacfgMaskKey& key) const {
+        return mMaskFilesCut[ruxacfgMaskIndex(key)];
+    }
     // The common mask value, and whether the store holds exactly it (an unreadable or
     // out-of-range value shows as the default, and setting the default writes it).
     bool loadMaskVal(std::string& error);
@@ -56,12 +61,16 @@ class RuxacfgRecords {
     bool maskValRecorded() const { return mMaskValRecorded; }
 
   private:
+    // Adds the key's current file to its listed files when the listing was cut before it.
+    void offerCurrent(const RuxacfgMaskKey& key);
+
     RuxaApp& mApp;
     RuxacfgRecord mRecords[4];
     bool mMasksLoaded[4] = {false, false, false, false};
     std::string mMasks[kRuxacfgMaskKeyCount];
     bool mMaskFilesLoaded[kRuxacfgMaskKeyCount] = {};
     std::vector<std::string> mMaskFiles[kRuxacfgMaskKeyCount];
+    bool mMaskFilesCut[kRuxacfgMaskKeyCount] = {};
     bool mMaskValLoaded = false;
     int64_t mMaskVal = 0;
     bool mMaskValRecorded = false;

@@ -142,7 +142,10 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
     const bool otherNone =
         other != nullptr && mNextMask[ruxacfgMaskIndex(*other)] == RUXA_MASK_NONE;
     const std::vector<std::string>& files = mRecords.maskFiles(key);
-    const bool listed = std::find(files.begin(), files.end(), change.name) != files.end();
+    // A folder of more entries than the listing examines still lets every file of the kind be
+    // chosen: the named file itself is judged.
+    const bool listed = std::find(files.begin(), files.end(), change.name) != files.end() ||
+                        mApp.isRuxaMaskFileOf(key.type, change.name.c_str());
     if (change.name == RUXA_MASK_NONE && otherNone) {
         errors.push_back("ruxacfg: " + text + ": OD needs a mask or a detect area, and " +
                          ruxacfgKey(*other) + " is none too");

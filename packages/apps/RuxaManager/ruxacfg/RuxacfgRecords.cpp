@@ -72,6 +72,18 @@ bool RuxacfgRecords::loadMasks(RuxaFunction func, std::string& error) {
     return true;
 }
 
+void RuxacfgRecords::offerCurrent(const RuxacfgMaskKey& key) {
+    // The current file is offered even where the listing did not reach it.
+    const size_t index = ruxacfgMaskIndex(key);
+    std::vector<std::string>& files = mMaskFiles[index];
+    const std::string& current = mMasks[index];
+    if (mMaskFilesCut[index] && !current.empty() && current != RUXA_MASK_NONE &&
+        std::find(files.begin(), files.end(), current) == files.end() &&
+        mApp.isRuxaMaskFileOf(key.type, current.c_str())) {
+        files.push_back(current);
+    }
+}
+
 bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error) {
     const size_t index = ruxacfgMaskIndex(key);
     if (mMaskFilesLoaded[index]) {
@@ -81,11 +93,14 @@ bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error
     const RuxacfgMaskKey* twin = ruxacfgOtherOdArea(key);
     if (twin != nullptr && mMaskFilesLoaded[ruxacfgMaskIndex(*twin)]) {
         mMaskFiles[index] = mMaskFiles[ruxacfgMaskIndex(*twin)];
+        mMaskFilesCut[index] = mMaskFilesCut[ruxacfgMaskIndex(*twin)];
+        offerCurrent(key);
         mMaskFilesLoaded[index] = true;
         return true;
     }
     StringArray list;
-    if (mApp.getRuxaMaskFileList(key.type, list) != RV_OK) {
+    bool cut = false;
+    if (mApp.getRuxaMaskFileList(key.type, list, &cut) != RV_OK) {
         error = "ruxacfg: cannot list the mask folder for " + ruxacfgKey(key);
         return false;
     }
@@ -100,6 +115,8 @@ bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error
     }
     // Directory order differs between cameras: sorted, the allowed values read the same.
     std::sort(files.begin(), files.end());
+    mMaskFilesCut[index] = cut;
+    offerCurrent(key);
     mMaskFilesLoaded[index] = true;
     return true;
 }

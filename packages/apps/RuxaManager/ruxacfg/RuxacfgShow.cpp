@@ -159,6 +159,11 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
                 json.string(file.c_str());
             }
             json.endArray();
+            if (mRecords.maskFilesCut(key)) {
+                // More entries than the listing examines: other files of the kind are taken too.
+                json.key("valuesCut");
+                json.boolean(true);
+            }
             json.endObject();
         }
         json.endObject();
