@@ -514,6 +514,44 @@ TEST_F(HostileCamera, ACrowdedMaskFolderHidesNoMaskFile) {
     EXPECT_EQ(timed({"ruxacfg", "set", "od.maskFile=vded_sample.dat"}).r.status, 1);
 }
 
+// A camera root, or a folder in it, that another user owns or may change is not adopted by
+// ruxa-sim init: that user could swap a folder and have root's runs write where they choose.
+TEST(SimulatedRoot, AnotherUsersIsNotAdopted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a folder of another user";
+    }
+    ruxarel::ScratchDir scratch;
+    const std::string root = scratch.path() + "/cam";
+    ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+    ASSERT_EQ(ruxatest::run({"ruxa-sim", "--root", root, "init"}).status, 0);
+    struct Case {
+        const char* what;
+        std::string folder;
+        uid_t owner;
+        mode_t mode;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {"a root of another user", root, kNobody, 0755, false},
+        {"a folder of another user", root + "/dev", kNobody, 0755, false},
+        {"a folder everyone may write to", root + "/usr", 0, 0777, false},
+        {"a shared folder with the sticky bit", root + "/tmp", 0, 01777, true},
+    };
+    for (const Case& c : cases) {
+        struct stat before;
+        ASSERT_EQ(stat(c.folder.c_str(), &before), 0);
+        ASSERT_EQ(chown(c.folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(c.folder.c_str(), c.mode), 0);
+        const RunResult r = ruxatest::run({"ruxa-sim", "--root", root, "init"});
+        EXPECT_EQ(r.status, c.adopted ? 0 : 1) << c.what << ": " << r.err;
+        if (!c.adopted) {
+            EXPECT_NE(r.err.find("refusing the camera root"), std::string::npos) << r.err;
+        }
+        ASSERT_EQ(chown(c.folder.c_str(), before.st_uid, before.st_gid), 0);
+        ASSERT_EQ(chmod(c.folder.c_str(), before.st_mode & 07777), 0);
+    }
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");

@@ -3,6 +3,7 @@
 #include <ftw.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -184,6 +185,28 @@ bool configForSensor(int32_t res, std::string* cameraPath) {
     return true;
 }
 
+namespace {
+
+// The first folder of a camera root that another user could change: one owned by someone else
+// than the running user, or writable by others without the sticky bit. Such a user could swap a
+// folder and have a later run (root's among them) write a file of their choosing. Empty when
+// there is none.
+std::string foreignFolder;
+
+int checkFolder(const char* path, const struct stat* st, int kind, struct FTW*) {
+    if (kind != FTW_D && kind != FTW_DNR) {
+        return 0;
+    }
+    const bool othersWrite = (st->st_mode & S_IWOTH) != 0 && (st->st_mode & S_ISVTX) == 0;
+    if (st->st_uid != geteuid() || othersWrite) {
+        foreignFolder = path;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int cmdInit(Args args) {
     int32_t sensor = RES_1080P;
     bool noSensor = false;
@@ -214,6 +237,15 @@ int cmdInit(Args args) {
         }
     }
 
+    // A root and every folder of it must be the running user's alone.
+    const std::string root = local("/");
+    foreignFolder.clear();
+    if (nftw(root.c_str(), checkFolder, 16, FTW_PHYS) != 0 && !foreignFolder.empty()) {
+        return fail(
+            "init: refusing the camera root %s: %s is another user's or writable by "
+            "others",
+            root.c_str(), foreignFolder.c_str());
+    }
     for (const char* path : {kStateDir, kSettingDir, kTemplateDir, kMaskDir, kFirmwareDir,
                              kBlockDeviceDir, kGlobalStoreFile, kParamMemoryDevice}) {
         if (!wipe(path)) {
