@@ -552,6 +552,33 @@ TEST(SimulatedRoot, AnotherUsersIsNotAdopted) {
     }
 }
 
+// A setting file far larger than any the tools write, read under a memory limit: the run ends
+// with one line and status 1 (no abort), and the file is as it was.
+TEST_F(HostileCamera, AFailedAllocationEndsTheRunCleanly) {
+    const std::string prlimit = ruxarel::findProgram("prlimit");
+    if (prlimit.empty()) {
+        GTEST_SKIP() << "prlimit is not installed";
+    }
+    std::string text = camera.settingFile("od");
+    text.reserve(text.size() + 24000000);
+    for (int i = 0; i < 1000000; ++i) {
+        text += "junk" + std::to_string(i) + "=xxxxxxxxxxxx\n";
+    }
+    ruxatest::writeFile(camera.settingPath("od"), text);
+    for (const Command& c : std::vector<Command>{
+             {"ruxactl", "-O"}, {"ruxactl", "-i", "6"}, {"ruxacfg", "set", "od.interval=6"}}) {
+        Command limited = {prlimit, "--as=64000000", ruxarel::tool(c[0])};
+        limited.insert(limited.end(), c.begin() + 1, c.end());
+        const RunResult r = ruxatest::run(limited);
+        EXPECT_EQ(r.status, 1) << ruxarel::joined(c) << ": " << r.err;
+        const std::string words = c[0] + ": out of memory\n";
+        EXPECT_TRUE(r.err.size() >= words.size() &&
+                    r.err.compare(r.err.size() - words.size(), words.size(), words) == 0)
+            << ruxarel::joined(c) << ": " << r.err;
+    }
+    EXPECT_TRUE(camera.settingFile("od") == text);
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");

@@ -10,6 +10,7 @@
 
 #include "CameraPath.h"
 #include "FileIo.h"
+#include "OutOfMemory.h"
 #include "OutputCheck.h"
 #include "RuxaSim.h"
 #include "SimLayout.h"
@@ -152,6 +153,7 @@ bool absoluteRoot(const char* given, std::string* out) {
 using namespace ruxasim;
 
 int main(int argc, char** argv) {
+    tolvek::endRunOnFailedAllocation("ruxa-sim");
     tolvek::watchStandardOutput();
     int i = 1;
     const char* rootArg = nullptr;

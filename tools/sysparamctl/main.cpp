@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "OutOfMemory.h"
 #include "OutputCheck.h"
 #include "sl_prm.h"
 #include "sl_prm_local.h"
@@ -387,6 +388,7 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvek::endRunOnFailedAllocation("sysparamctl");
     tolvek::watchStandardOutput();
     int status = dispatch(argc, argv);
     // Output that did not reach its reader is a failure too.

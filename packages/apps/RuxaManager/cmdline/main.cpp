@@ -1,8 +1,10 @@
 // Process entry of ruxactl.
+#include "OutOfMemory.h"
 #include "OutputCheck.h"
 #include "RuxaAppMain.h"
 
 int main(int argc, char** argv) {
+    tolvek::endRunOnFailedAllocation("ruxactl");
     tolvek::watchStandardOutput();
     int32_t result;
     {

@@ -1,6 +1,7 @@
 // Process entry of ruxacfg.
 #include <stdio.h>
 
+#include "OutOfMemory.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 
@@ -29,6 +30,7 @@ int report(int status, const std::string& out, std::vector<std::string>& errors)
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvek::endRunOnFailedAllocation("ruxacfg");
     std::string out;
     std::vector<std::string> errors;
     int status;
