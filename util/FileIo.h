@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -147,8 +146,18 @@ inline int openRegularAt(int dirFd, const char* path, int extraFlags = 0) {
         return -1;
     }
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", where.get());
+    // "/proc/self/fd/N", written by hand: formatting costs more than the open on a small CPU.
+    char self[32] = "/proc/self/fd/";
+    char digits[12];
+    size_t count = 0;
+    for (unsigned n = static_cast<unsigned>(where.get()); count == 0 || n != 0; n /= 10) {
+        digits[count++] = static_cast<char>('0' + n % 10);
+    }
+    size_t at = sizeof "/proc/self/fd/" - 1;
+    while (count > 0) {
+        self[at++] = digits[--count];
+    }
+    self[at] = '\0';
     int fd = open(self, flags);
     if (fd < 0 && errno == ENOENT) {
         // No /proc: the name once more, and only the file that was looked at is kept.

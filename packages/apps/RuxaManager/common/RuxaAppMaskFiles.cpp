@@ -108,9 +108,12 @@ bool RuxaApp::isRuxaMaskFileOf(RuxaMaskType type, const char* name) {
         !hasMaskExtension(name) || !ruxaMaskNameValid(name)) {
         return false;
     }
+    // As the listing, which takes regular files only: a link planted in the folder is none.
     String path(RUXA_MASK_FOLDER);
     path.append(name);
-    return checkMaskType(type, path.c_str());
+    LocalPath local(path.c_str());
+    UniqueFd fd(local.c_str() != nullptr ? openRegular(local.c_str(), O_NOFOLLOW) : -1);
+    return fd.get() >= 0 && maskFileHasTypeCode(fd.get(), type);
 }
 
 retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, bool* cut) {
