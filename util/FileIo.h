@@ -238,15 +238,20 @@ void removeLeftovers(const char* dir, Leftover leftover) {
     errno = saved;
 }
 
-// Whether text is count characters of a mkstemp suffix ("XXXXXX" made unique).
-inline bool isUniqueSuffix(const char* text, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const char c = text[i];
+// Whether name is prefix followed by a mkstemp suffix ("XXXXXX" made unique), and nothing else.
+inline bool isUniqueNameOf(const char* name, const char* prefix) {
+    const size_t length = strlen(prefix);
+    if (strncmp(name, prefix, length) != 0) {
+        return false;
+    }
+    const char* suffix = name + length;
+    for (size_t i = 0; i < 6; ++i) {
+        const char c = suffix[i];
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
             return false;
         }
     }
-    return text[count] == '\0';
+    return suffix[6] == '\0';
 }
 
 // A file that replaces another by rename, so that a reader or a power cut sees the old file or

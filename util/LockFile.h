@@ -17,6 +17,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "FileIo.h"
+
 namespace tolvek {
 
 // The longest a run waits for a lock that another process holds. Runs hold their locks for
@@ -114,46 +116,48 @@ class WakeTimer {
 
 }  // namespace lockfile_detail
 
-// Takes an exclusive lock on fd within kLockWaitSeconds. 0 when taken, else an errno value:
-// EWOULDBLOCK when another process kept it for the whole wait. The wait is a blocking one in the
-// kernel's queue of the lock, woken by a timer at the bound: a waiter is woken the moment the
-// lock is free, so contention alone never makes a run give up (a run that polled could be
-// overtaken at every release).
-inline int lockWithinBound(int fd) {
+// One try without waiting: 0 when taken, EWOULDBLOCK when another process holds the lock, else
+// the errno value of the failure.
+inline int tryLock(int fd) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         return 0;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-        return errno;
+    return errno == EINTR ? EWOULDBLOCK : errno;
+}
+
+// Takes an exclusive lock on fd within kLockWaitSeconds. 0 when taken, else an errno value:
+// EWOULDBLOCK when another process kept it for the whole wait. The wait is a blocking one in the
+// kernel's queue of the lock, ended by a timer at the bound at the latest: a waiter is woken the
+// moment the lock is free, so contention alone never makes a run give up (a run that polled
+// could be overtaken at every release).
+inline int lockWithinBound(int fd) {
+    int rc = tryLock(fd);
+    if (rc != EWOULDBLOCK) {
+        return rc;
     }
     const long long deadline = lockfile_detail::nowMs() + kLockWaitSeconds * 1000LL;
     const lockfile_detail::WakeTimer timer(kLockWaitSeconds * 1000LL);
-    while (!timer.armed()) {
-        // No timer to be had: the bound is kept by asking again and again.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            return 0;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return errno;
-        }
-        if (lockfile_detail::nowMs() >= deadline) {
-            return EWOULDBLOCK;
-        }
-        const struct timespec pause = {0, 10 * 1000000L};
-        nanosleep(&pause, nullptr);
-    }
-    for (;;) {
-        if (flock(fd, LOCK_EX) == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return errno;
-        }
-        if (lockfile_detail::nowMs() >= deadline) {
-            // One last try: the lock may have come free with the wake.
-            return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
+    while (lockfile_detail::nowMs() < deadline) {
+        if (timer.armed()) {
+            // Bounded: the timer's signal ends the wait at the deadline, and every 20 ms after.
+            if (flock(fd, LOCK_EX) == 0) {
+                return 0;
+            }
+            if (errno != EINTR) {
+                return errno;
+            }
+        } else {
+            // No timer to be had: the bound is kept by asking again every 10 ms.
+            rc = tryLock(fd);
+            if (rc != EWOULDBLOCK) {
+                return rc;
+            }
+            const struct timespec pause = {0, 10 * 1000000L};
+            nanosleep(&pause, nullptr);
         }
     }
+    // One last try: the lock may have come free with the wake.
+    return tryLock(fd);
 }
 
 // The process that holds a lock on the file open at fd, as the kernel lists it; 0 when unknown.
@@ -267,17 +271,10 @@ class LockFile {
     // practice root's, as only root may make it there) rather than failing every writer. Only
     // the last folder of the path is made.
     static bool makeFolderOf(const char* localPath) {
-        const char* slash = strrchr(localPath, '/');
-        if (slash == nullptr || slash == localPath) {
-            return false;
-        }
         char dir[PATH_MAX];
-        const size_t len = static_cast<size_t>(slash - localPath);
-        if (len >= sizeof dir) {
+        if (!folderOf(localPath, dir, sizeof dir)) {
             return false;
         }
-        memcpy(dir, localPath, len);
-        dir[len] = '\0';
         // The mode is set after the creation, as the umask may have taken bits away.
         const bool made = mkdir(dir, 0755) == 0 ? chmod(dir, 0755) == 0 : errno == EEXIST;
         errno = ENOENT;

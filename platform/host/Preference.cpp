@@ -148,8 +148,7 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
     // (".NAME.XXXXXX") is one that a killed writer left.
     const std::string prefix = "." + pref->localPath.substr(dir.size()) + ".";
     tolvek::removeLeftovers(dir.empty() ? "." : dir.c_str(), [&prefix](const char* name) {
-        return strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
-               tolvek::isUniqueSuffix(name + prefix.size(), 6);
+        return tolvek::isUniqueNameOf(name, prefix.c_str());
     });
     PrefEntries disk;
     retval_t r = loadPrefFile(pref->localPath.c_str(), &disk);

@@ -35,7 +35,8 @@ std::string local(const char* cameraPath) {
 }
 
 bool writePlainFile(const std::string& localPath, const std::string& data) {
-    tolvek::UniqueFd fd(open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    tolvek::UniqueFd fd(
+        open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     return fd.ok() && tolvek::writeAll(fd.get(), data.data(), data.size()) && fd.close();
 }
 

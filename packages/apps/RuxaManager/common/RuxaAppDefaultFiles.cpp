@@ -59,13 +59,11 @@ retval_t RuxaApp::saveFile(const char* fullPathName, const char* tempPath, const
     }
     // Boot and mask saves run under the settings lock that every writer of these folders holds:
     // a temporary file of this naming is one that a killed run left.
-    const size_t prefixLength = strlen(PREFIX_TEMP);
-    removeLeftovers(localDir.c_str(), [prefixLength](const char* name) {
-        return strncmp(name, PREFIX_TEMP, prefixLength) == 0 && name[prefixLength] == '.' &&
-               isUniqueSuffix(name + prefixLength + 1, 6);
-    });
+    const std::string prefix = std::string(PREFIX_TEMP) + ".";
+    removeLeftovers(localDir.c_str(),
+                    [&prefix](const char* name) { return isUniqueNameOf(name, prefix.c_str()); });
     FileReplacer temp;
-    if (!temp.createUnique((std::string(localDir.c_str()) + PREFIX_TEMP + ".XXXXXX").c_str())) {
+    if (!temp.createUnique((localDir.c_str() + prefix + "XXXXXX").c_str())) {
         return RV_NOT_FOUND;
     }
     // Nothing reaches the destination unless every byte is on disk first: a failed write,

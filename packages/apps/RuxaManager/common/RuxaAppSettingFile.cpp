@@ -285,21 +285,18 @@ struct FixedKeys {
 };
 
 bool fixedKeysOf(RuxaFunction func, FixedKeys& fixed) {
-    switch (func) {
-        case OD:
-            fixed = {CODEC_TYPE_OD, kOdFixedKeys, countOf(kOdFixedKeys)};
-            return true;
-        case TA:
-            fixed = {CODEC_TYPE_TA, kTaFixedKeys, countOf(kTaFixedKeys)};
-            return true;
-        case FD:
-            fixed = {CODEC_TYPE_FD, kFdFixedKeys, countOf(kFdFixedKeys)};
-            return true;
-        case DIS:
-            fixed = {nullptr, kDisFixedKeys, countOf(kDisFixedKeys)};
-            return true;
+    static const FixedKeys kByFunction[] = {
+        {CODEC_TYPE_OD, kOdFixedKeys, countOf(kOdFixedKeys)},
+        {CODEC_TYPE_FD, kFdFixedKeys, countOf(kFdFixedKeys)},
+        {CODEC_TYPE_TA, kTaFixedKeys, countOf(kTaFixedKeys)},
+        {nullptr, kDisFixedKeys, countOf(kDisFixedKeys)},
+    };
+    static_assert(OD == 0 && FD == 1 && TA == 2 && DIS == 3, "rows by RuxaFunction");
+    if (func < OD || func > DIS) {
+        return false;
     }
-    return false;
+    fixed = kByFunction[func];
+    return true;
 }
 
 }  // namespace
