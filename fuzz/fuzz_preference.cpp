@@ -123,9 +123,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    PrefEntries entries;
+    tolvek::sim::PrefTable table;
     size_t badLine = 0;
-    const bool parsed = tolvek::sim::parsePrefText(text, &entries, &badLine);
+    const bool parsed = tolvek::sim::parsePrefText(text, &table, &badLine);
+    const PrefEntries entries = table.entries();
     const size_t expectedBad = firstBadLine(text);
     FUZZ_CHECK(parsed == (expectedBad == 0));
     if (!parsed) {
@@ -134,20 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         checkEntries(entries);
         // Written out and read again, a store is what it was.
-        const std::string formatted = tolvek::sim::formatPrefText(entries);
-        PrefEntries again;
+        const std::string formatted = tolvek::sim::formatPrefText(table);
+        FUZZ_CHECK(formatted.size() == table.textSize());
+        tolvek::sim::PrefTable again;
         size_t againBad = 0;
         FUZZ_CHECK(tolvek::sim::parsePrefText(formatted, &again, &againBad));
-        FUZZ_CHECK(again == entries);
+        FUZZ_CHECK(again.entries() == entries);
         FUZZ_CHECK(tolvek::sim::formatPrefText(again) == formatted);
     }
 
     // The same bytes as the platform configuration file, through the reader and the store.
     FUZZ_CHECK(tolvek::fuzz::writeFile(gStorePath, data, size));
-    PrefEntries loaded;
+    tolvek::sim::PrefTable loaded;
     const retval_t rc = tolvek::sim::loadPrefFile(gStorePath.c_str(), &loaded);
     FUZZ_CHECK((rc == RV_OK) == parsed);
-    FUZZ_CHECK(loaded == entries);
+    FUZZ_CHECK(loaded.entries() == entries);
     if (parsed) {
         checkTypedReads(entries);
     }

@@ -590,6 +590,7 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     NSP_REQUIRE(dest != nullptr);
     tolvek::LocalPath path(filename);
     if (path.c_str() == nullptr) {
+        errno = ENAMETOOLONG;
         return SYSL_PRM_E_OPEN;
     }
     tolvek::UniqueFd fd(tolvek::openRegular(path.c_str()));
@@ -608,6 +609,7 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     NSP_REQUIRE(ph != nullptr);
     NSP_REQUIRE(ptr != nullptr);
     if (strlen(filename) + kTempSuffix >= kNameMax) {
+        errno = ENAMETOOLONG;
         return SYSL_PRM_E_OPEN;
     }
     uint32_t size = areaSizeOf(*ph);
@@ -619,6 +621,7 @@ extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph,
     tolvek::LocalPath tempPath(tempName);
     tolvek::LocalPath path(filename);
     if (tempPath.c_str() == nullptr || path.c_str() == nullptr) {
+        errno = ENAMETOOLONG;
         return SYSL_PRM_E_OPEN;
     }
     // A file saved over keeps its permissions (and, for root, its owner and group): an

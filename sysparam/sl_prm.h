@@ -161,7 +161,7 @@ typedef enum SYSL_PRM_PID SYSL_PRM_PID_BASE {
     SYSL_PRM_PID_COREFW_END = 128
 } SYSL_PRM_PID;
 
-/* Result codes. */
+/* Result codes. After SYSL_PRM_E_OPEN and SYSL_PRM_E_WRITE, errno holds the system's reason. */
 #define SYSL_PRM_OK 0
 #define SYSL_PRM_E_NULLPTR ((int)0x84020001u)
 #define SYSL_PRM_E_SHMEM ((int)0x84020002u)

@@ -88,6 +88,16 @@ inline bool preadExactly(int fd, void* buf, size_t len, off_t offset) {
 // more than limit bytes.
 inline bool readAll(int fd, size_t limit, std::string& out) {
     out.clear();
+    // A regular file's size is known: room for it at once, so that the text is held once and
+    // never copied while it grows; one more byte to see its end.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<unsigned long long>(st.st_size) > limit) {
+            errno = EFBIG;
+            return false;
+        }
+        out.reserve(static_cast<size_t>(st.st_size) + 1);
+    }
     char buf[4096];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -126,6 +136,20 @@ inline bool writeAll(int fd, const void* buf, size_t len) {
         len -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Why the process could not open the few files that one platform call may hold open at once (a
+// lock, the file, its folder, a copy): out of descriptors or memory; or 0. The cause of a failed
+// platform call that the platform's result code cannot name.
+inline int openFault() {
+    UniqueFd probes[4];
+    for (UniqueFd& probe : probes) {
+        probe.reset(open("/", O_PATH | O_CLOEXEC));
+        if (!probe.ok()) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 // Opens a file to read only when it is a regular file, without ever opening anything else:

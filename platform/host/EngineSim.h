@@ -23,6 +23,9 @@ namespace sim {
 constexpr int kFunctionCount = 4;  // OD, FD, TA, DIS, by their enumerator values
 // The most mask data the engine takes for one address/size pair.
 constexpr uint32_t kMaxMaskData = 64 * 1024;
+// The largest engine state file read: its fields, two paths and the mask data of five slots in
+// hex take at most about 650 KiB.
+constexpr size_t kMaxEngineStateSize = size_t{1} << 20;
 
 // Name of a function ("OD", "FD", "TA", "DIS"), or null for a value outside them.
 const char* functionName(int32_t func);

@@ -1,5 +1,6 @@
 // The engine state file of the simulated camera: fields, parsing and writing, the lock.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -511,7 +512,7 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
         return RV_IO_ERROR;
     }
     std::string text;
-    if (!readWholeFile(path.c_str(), &text)) {
+    if (!readRegularFile(path.c_str(), kMaxEngineStateSize, text, O_NOFOLLOW)) {
         int err = errno;
         if (err == ENOENT) {
             LocalPath dir(kStateDir);
@@ -521,12 +522,17 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
             reportMissingStateDir();
             return RV_IO_ERROR;
         }
-        engineMessage("cannot read %s: %s", path.c_str(), strerror(err));
+        if (err == EFBIG) {
+            engineMessage("corrupt state file %s (larger than %zu KiB)", path.c_str(),
+                          kMaxEngineStateSize >> 10);
+        } else {
+            engineMessage("cannot read %s: %s", path.c_str(), strerror(err));
+        }
         return RV_IO_ERROR;
     }
-    if (textOut != nullptr) {
-        *textOut = text;
-    }
+    // Each line is split in a copy of its own, so that the text stays as read for the caller's
+    // comparison without a second copy of the whole file.
+    std::string line;
     FieldCursor cursor;
     size_t pos = 0;
     unsigned lineNo = 0;
@@ -536,26 +542,25 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
             eol = text.size();
         }
         ++lineNo;
-        char* line = &text[pos];
-        size_t len = eol - pos;
+        line.assign(text, pos, eol - pos);
         pos = eol + 1;
-        if (len == 0) {
+        if (line.empty()) {
             continue;
         }
-        // Split in place: the text is ours.
-        if (eol < text.size()) {
-            text[eol] = '\0';
-        }
-        char* eq = static_cast<char*>(memchr(line, '=', len));
+        char* key = &line[0];
+        char* eq = static_cast<char*>(memchr(key, '=', line.size()));
         if (eq == nullptr) {
             engineMessage("corrupt state file %s (line %u)", path.c_str(), lineNo);
             return RV_IO_ERROR;
         }
         *eq = '\0';
-        if (!applyLine(state, line, eq + 1, &cursor)) {
+        if (!applyLine(state, key, eq + 1, &cursor)) {
             engineMessage("corrupt state file %s (line %u)", path.c_str(), lineNo);
             return RV_IO_ERROR;
         }
+    }
+    if (textOut != nullptr) {
+        textOut->swap(text);
     }
     for (int32_t f = 0; f < kFunctionCount; ++f) {
         if (!state->running[f]) {

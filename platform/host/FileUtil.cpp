@@ -1,5 +1,6 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <sys/stat.h>
 
@@ -7,7 +8,7 @@ namespace tolvek {
 namespace sim {
 
 bool readWholeFile(const char* localPath, std::string* out) {
-    return readRegularFile(localPath, SIZE_MAX, *out);
+    return readRegularFile(localPath, SIZE_MAX, *out, O_NOFOLLOW);
 }
 
 std::string dirOf(const std::string& path) {
@@ -16,11 +17,18 @@ std::string dirOf(const std::string& path) {
 }
 
 bool replaceFile(const char* localPath, const std::string& data, mode_t mode) {
+    return replaceFileWith(localPath, mode, [&data](FileReplacer& out) {
+        return out.write(data.data(), data.size());
+    });
+}
+
+bool replaceFileWith(const char* localPath, mode_t mode,
+                     const std::function<bool(FileReplacer&)>& write) {
     const std::string target(localPath);
     const std::string dir = dirOf(target);
     FileReplacer temp;
     if (!temp.createUnique((dir + "." + target.substr(dir.size()) + ".XXXXXX").c_str()) ||
-        fchmod(temp.fd(), mode) != 0 || !temp.write(data.data(), data.size()) || !temp.finish() ||
+        fchmod(temp.fd(), mode) != 0 || !write(temp) || !temp.finish() ||
         !temp.renameOver(localPath)) {
         return false;
     }

@@ -22,7 +22,7 @@
 
 namespace {
 
-using tolvek::sim::PrefEntries;
+using tolvek::sim::PrefTable;
 
 // A write not yet in the file: a new value, or the removal of the key.
 struct PrefChange {
@@ -65,7 +65,7 @@ struct Preference {
     char selector[12] = {};  // the id as text, for injected failures
     State state = kUnread;
     std::string localPath;
-    PrefEntries view;  // the file as read or last written, with the pending changes applied
+    PrefTable view;  // the file as read or last written, with the pending changes applied
     std::vector<PrefChange> pending;
 
     bool durable() const { return id == PREFERENCE_ID_GLOBAL; }
@@ -90,15 +90,15 @@ retval_t resolvePath(Preference* pref) {
         if (configPath.c_str() == nullptr) {
             return RV_IO_ERROR;
         }
-        PrefEntries config;
+        PrefTable config;
         retval_t r = loadPrefFile(configPath.c_str(), &config);
         if (r != RV_OK) {
             return r;
         }
-        const std::string* dir = findPref(config, kSettingPathKey);
-        const std::string* name = findPref(config, info->nameKey);
-        cameraPath = dir != nullptr ? *dir : std::string(kSettingDir);
-        cameraPath += name != nullptr ? *name : std::string(info->defaultName);
+        const char* dir = config.find(kSettingPathKey);
+        const char* name = config.find(info->nameKey);
+        cameraPath = dir != nullptr ? dir : kSettingDir;
+        cameraPath += name != nullptr ? name : info->defaultName;
     }
     tolvek::LocalPath local(cameraPath.c_str());
     if (local.c_str() == nullptr) {
@@ -110,26 +110,30 @@ retval_t resolvePath(Preference* pref) {
     return RV_OK;
 }
 
+void applyChange(PrefTable* table, const PrefChange& change) {
+    if (change.removed) {
+        table->erase(change.key);
+    } else {
+        table->put(change.key, change.value);
+    }
+}
+
 // The file is read at the first access, not at creation, so that a file made later in the
-// same run (from a template, say) is seen. A file that cannot be used keeps failing: writing
-// over it could destroy settings we could not read.
+// same run (from a template, say) is seen; after a failed commit it is read again, with the
+// writes still pending. A file that cannot be used keeps failing: writing over it could destroy
+// settings we could not read.
 retval_t ensureLoaded(Preference* pref) {
     if (pref->state == Preference::kUnread) {
-        retval_t r = resolvePath(pref);
+        retval_t r = pref->localPath.empty() ? resolvePath(pref) : RV_OK;
         if (r == RV_OK) {
             r = loadPrefFile(pref->localPath.c_str(), &pref->view);
+        }
+        for (const PrefChange& change : pref->pending) {
+            applyChange(&pref->view, change);
         }
         pref->state = r == RV_OK ? Preference::kReady : Preference::kBroken;
     }
     return pref->state == Preference::kReady ? RV_OK : RV_IO_ERROR;
-}
-
-void applyChange(PrefEntries* entries, const PrefChange& change) {
-    if (change.removed) {
-        erasePref(entries, change.key);
-    } else {
-        putPref(entries, change.key, change.value);
-    }
 }
 
 // Merges the changes into the file as it is on disk now, under the store's own lock file (a
@@ -150,13 +154,22 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
     tolvek::removeLeftovers(dir.empty() ? "." : dir.c_str(), [&prefix](const char* name) {
         return tolvek::isUniqueNameOf(name, prefix.c_str());
     });
-    PrefEntries disk;
+    // The view is read again from the file below: one copy of a large store at a time.
+    pref->view.clear();
+    pref->state = Preference::kUnread;
+    PrefTable disk;
     retval_t r = loadPrefFile(pref->localPath.c_str(), &disk);
     if (r != RV_OK) {
         return r;
     }
     for (const PrefChange& change : changes) {
         applyChange(&disk, change);
+    }
+    if (disk.textSize() > kMaxPrefFileSize) {
+        fprintf(stderr, "preference store %d: %s would be larger than %zu MiB; nothing written\n",
+                pref->id, pref->localPath.c_str(), kMaxPrefFileSize >> 20);
+        fflush(stderr);
+        return RV_IO_ERROR;
     }
     // The new file keeps the old one's permissions; only a file that does not exist yet gets the
     // default. Guessing after a failed stat could open an owner-only file to everyone.
@@ -170,13 +183,15 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
         fflush(stderr);
         return RV_IO_ERROR;
     }
-    if (!replaceFile(pref->localPath.c_str(), formatPrefText(disk), mode)) {
+    if (!replaceFileWith(pref->localPath.c_str(), mode,
+                         [&disk](tolvek::FileReplacer& out) { return disk.writeTo(out); })) {
         fprintf(stderr, "preference store %d: cannot write %s: %s\n", pref->id,
                 pref->localPath.c_str(), strerror(errno));
         fflush(stderr);
         return RV_IO_ERROR;
     }
     pref->view.swap(disk);
+    pref->state = Preference::kReady;
     return RV_OK;
 }
 
@@ -190,7 +205,8 @@ bool storable(const char* key, const char* value) {
 }
 
 // Checks shared by the read calls; *text receives the stored value.
-retval_t lookUp(Preference* pref, const char* call, const char* key, const std::string** text) {
+retval_t lookUp(Preference* pref, const char* call, const char* key, const char** text,
+                size_t* length) {
     if (pref == nullptr) {
         return RV_INVALID_PARAM;
     }
@@ -205,7 +221,7 @@ retval_t lookUp(Preference* pref, const char* call, const char* key, const std::
     if (r != RV_OK) {
         return r;
     }
-    *text = findPref(pref->view, key);
+    *text = pref->view.find(key, length);
     return *text != nullptr ? RV_OK : RV_NOT_FOUND;
 }
 
@@ -297,39 +313,42 @@ extern "C" void Preference_Release(Preference* pref) {
 }
 
 extern "C" retval_t Preference_GetString(Preference* pref, const char* key, CString* value) {
-    const std::string* text = nullptr;
-    retval_t r = lookUp(pref, "Preference_GetString", key, &text);
+    const char* text = nullptr;
+    size_t length = 0;
+    retval_t r = lookUp(pref, "Preference_GetString", key, &text, &length);
     if (r != RV_OK) {
         return r;
     }
     if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
-    return assignCString(value, text->data(), text->size()) ? RV_OK : RV_OUT_OF_MEMORY;
+    return assignCString(value, text, length) ? RV_OK : RV_OUT_OF_MEMORY;
 }
 
 extern "C" retval_t Preference_GetInt(Preference* pref, const char* key, int32_t* value) {
-    const std::string* text = nullptr;
-    retval_t r = lookUp(pref, "Preference_GetInt", key, &text);
+    const char* text = nullptr;
+    size_t length = 0;
+    retval_t r = lookUp(pref, "Preference_GetInt", key, &text, &length);
     if (r != RV_OK) {
         return r;
     }
     if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
-    return parsePrefInt(text->c_str(), value) ? RV_OK : RV_INVALID_VALUE;
+    return parsePrefInt(text, value) ? RV_OK : RV_INVALID_VALUE;
 }
 
 extern "C" retval_t Preference_GetBool(Preference* pref, const char* key, bool* value) {
-    const std::string* text = nullptr;
-    retval_t r = lookUp(pref, "Preference_GetBool", key, &text);
+    const char* text = nullptr;
+    size_t length = 0;
+    retval_t r = lookUp(pref, "Preference_GetBool", key, &text, &length);
     if (r != RV_OK) {
         return r;
     }
     if (value == nullptr || text == nullptr) {
         return RV_INVALID_PARAM;
     }
-    return parsePrefBool(text->c_str(), value) ? RV_OK : RV_INVALID_VALUE;
+    return parsePrefBool(text, value) ? RV_OK : RV_INVALID_VALUE;
 }
 
 extern "C" retval_t Preference_SetString(Preference* pref, const char* key, const CString* value) {
@@ -380,11 +399,12 @@ retval_t preferenceGetText(Preference* pref, const char* key, std::string* value
     if (r != RV_OK) {
         return r;
     }
-    const std::string* text = findPref(pref->view, key);
+    size_t length = 0;
+    const char* text = pref->view.find(key, &length);
     if (text == nullptr) {
         return RV_NOT_FOUND;
     }
-    *value = *text;
+    value->assign(text, length);
     return RV_OK;
 }
 
@@ -402,13 +422,17 @@ retval_t preferenceUnset(Preference* pref, const char* key) {
     return change(pref, key, nullptr, true);
 }
 
+retval_t preferenceLoad(Preference* pref) {
+    return pref == nullptr ? RV_INVALID_PARAM : ensureLoaded(pref);
+}
+
 retval_t preferenceEntries(Preference* pref, PrefEntries* out) {
     if (pref == nullptr || out == nullptr) {
         return RV_INVALID_PARAM;
     }
     retval_t r = ensureLoaded(pref);
     if (r == RV_OK) {
-        *out = pref->view;
+        *out = pref->view.entries();
     }
     return r;
 }

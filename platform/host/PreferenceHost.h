@@ -27,6 +27,8 @@ retval_t preferenceGetText(Preference* pref, const char* key, std::string* value
 retval_t preferenceSetText(Preference* pref, const char* key, const char* value);
 // Removes a key; pending or durable like a write.
 retval_t preferenceUnset(Preference* pref, const char* key);
+// Reads the store's file now, if it has not been read; RV_IO_ERROR when it cannot be used.
+retval_t preferenceLoad(Preference* pref);
 // Every key of the store as the store sees it: its file plus its pending writes.
 retval_t preferenceEntries(Preference* pref, PrefEntries* out);
 // Host path of the store's file.

@@ -1,4 +1,5 @@
 // sysparamctl as a user meets it: outputs, exit statuses, the parameter memory and files.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -244,7 +245,8 @@ TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
     for (const auto& [args, named] : unopened) {
         r = ctl(args);
         EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, "sysparamctl: open file error: " + named + "\n") << args[0];
+        EXPECT_EQ(r.err, "sysparamctl: open file error: " + named + ": " + strerror(ENOENT) + "\n")
+            << args[0];
     }
 }
 

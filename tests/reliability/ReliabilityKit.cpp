@@ -4,10 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +284,15 @@ std::string rootEnv(const std::string& root) {
 
 ruxatest::RunResult runOn(const std::string& root, const std::vector<std::string>& argv) {
     return ruxatest::run(argv, {rootEnv(root)});
+}
+
+bool privateMounts() {
+    static int state = -1;
+    if (state < 0) {
+        state = unshare(CLONE_NEWNS) == 0 &&
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    return state == 1;
 }
 
 }  // namespace ruxarel

@@ -84,6 +84,10 @@ std::string rootEnv(const std::string& root);
 // Runs a command on a camera root; argv[0] is a built tool's bare name or a full path.
 ruxatest::RunResult runOn(const std::string& root, const std::vector<std::string>& argv);
 
+// Makes the mounts of this process its own: nobody else sees them, and they vanish with it even
+// when a test stops half-way. False where that is not allowed.
+bool privateMounts();
+
 }  // namespace ruxarel
 
 #endif

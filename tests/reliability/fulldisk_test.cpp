@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -29,22 +28,11 @@ using ruxarel::Tree;
 
 constexpr const char kFiller[] = "/filler";
 
-// The mounts of this process are its own: nobody else sees them, and they vanish with it even
-// when a test stops half-way.
-bool privateMounts() {
-    static int state = -1;
-    if (state < 0) {
-        state = unshare(CLONE_NEWNS) == 0 &&
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    }
-    return state == 1;
-}
-
 // A memory file system mounted on a fresh directory.
 class SmallDisk {
   public:
     explicit SmallDisk(const std::string& options) {
-        mMounted = privateMounts() &&
+        mMounted = ruxarel::privateMounts() &&
                    mount("tmpfs", mDir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
         mError = mMounted ? 0 : errno;
     }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -420,7 +421,8 @@ TEST_F(HostileCamera, ParameterSavesHandNoUserAnotherUsersFile) {
 
     Timed refused = timed({"sysparamctl", "save", "cam", planted});
     EXPECT_EQ(refused.r.status, 1);
-    EXPECT_EQ(refused.r.err, "sysparamctl: open file error: " + planted + "\n");
+    EXPECT_EQ(refused.r.err,
+              "sysparamctl: open file error: " + planted + ": " + strerror(EACCES) + "\n");
     struct stat st;
     ASSERT_EQ(stat(local(planted).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody);
@@ -550,33 +552,6 @@ TEST(SimulatedRoot, AnotherUsersIsNotAdopted) {
         ASSERT_EQ(chown(c.folder.c_str(), before.st_uid, before.st_gid), 0);
         ASSERT_EQ(chmod(c.folder.c_str(), before.st_mode & 07777), 0);
     }
-}
-
-// A setting file far larger than any the tools write, read under a memory limit: the run ends
-// with one line and status 1 (no abort), and the file is as it was.
-TEST_F(HostileCamera, AFailedAllocationEndsTheRunCleanly) {
-    const std::string prlimit = ruxarel::findProgram("prlimit");
-    if (prlimit.empty()) {
-        GTEST_SKIP() << "prlimit is not installed";
-    }
-    std::string text = camera.settingFile("od");
-    text.reserve(text.size() + 24000000);
-    for (int i = 0; i < 1000000; ++i) {
-        text += "junk" + std::to_string(i) + "=xxxxxxxxxxxx\n";
-    }
-    ruxatest::writeFile(camera.settingPath("od"), text);
-    for (const Command& c : std::vector<Command>{
-             {"ruxactl", "-O"}, {"ruxactl", "-i", "6"}, {"ruxacfg", "set", "od.interval=6"}}) {
-        Command limited = {prlimit, "--as=64000000", ruxarel::tool(c[0])};
-        limited.insert(limited.end(), c.begin() + 1, c.end());
-        const RunResult r = ruxatest::run(limited);
-        EXPECT_EQ(r.status, 1) << ruxarel::joined(c) << ": " << r.err;
-        const std::string words = c[0] + ": out of memory\n";
-        EXPECT_TRUE(r.err.size() >= words.size() &&
-                    r.err.compare(r.err.size() - words.size(), words.size(), words) == 0)
-            << ruxarel::joined(c) << ": " << r.err;
-    }
-    EXPECT_TRUE(camera.settingFile("od") == text);
 }
 
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.

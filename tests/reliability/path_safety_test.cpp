@@ -1,7 +1,9 @@
-// Links planted where the tools write are never written through, files are created only
+// Links planted where the tools read or write are never followed, files are created only
 // exclusively or without following links, and every file gets the permissions meant for it.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +58,9 @@ class Victim {
     std::string mContent;
 };
 
-TEST(PlantedLinks, SettingFileLinkIsReplacedNotWrittenThrough) {
+// The camera's own files are never read through a link: a link planted at one is neither
+// followed nor replaced, and the run fails saying why, changing nothing.
+TEST(PlantedLinks, SettingFileLinkIsNeitherFollowedNorReplaced) {
     ruxatest::SimCamera camera;
     camera.installSettingFiles();
     const std::string od = camera.settingPath("od");
@@ -65,10 +69,17 @@ TEST(PlantedLinks, SettingFileLinkIsReplacedNotWrittenThrough) {
     ASSERT_EQ(symlink(victim.path().c_str(), od.c_str()), 0);
 
     ruxatest::RunResult r = camera.ruxactl({"-i", "6"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read " + od + ": " + strerror(ELOOP)), std::string::npos) << r.err;
+    r = ruxarel::runOn(camera.root().path(),
+                       ruxarel::resolved({"ruxacfg", "set", "od.interval=6"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.err.find("ruxacfg: cannot read the OD setting file: " + std::string(strerror(ELOOP))),
+        std::string::npos)
+        << r.err;
     EXPECT_TRUE(victim.untouched());
-    EXPECT_TRUE(isRegular(od));
-    EXPECT_EQ(camera.pref(6, "interval"), "6");
+    EXPECT_TRUE(isLink(od));
 }
 
 TEST(PlantedLinks, BootSeedsOverLinksToEmptyOrMissingFiles) {
@@ -89,7 +100,7 @@ TEST(PlantedLinks, BootSeedsOverLinksToEmptyOrMissingFiles) {
     }
 }
 
-TEST(PlantedLinks, StoreAndEngineFilesAreReplacedNotWrittenThrough) {
+TEST(PlantedLinks, StoreAndEngineFilesAreNeitherFollowedNorReplaced) {
     ruxatest::SimCamera camera;
     const ruxatest::TempRoot& root = camera.root();
     const std::string config = root.local("/usr/local/tolvek/app/conf/platform.conf");
@@ -101,12 +112,14 @@ TEST(PlantedLinks, StoreAndEngineFilesAreReplacedNotWrittenThrough) {
     ASSERT_EQ(unlink(engine.c_str()), 0);
     ASSERT_EQ(symlink(engineVictim.path().c_str(), engine.c_str()), 0);
 
-    EXPECT_EQ(camera.ruxactl({"-M", "77"}).status, 0);
-    EXPECT_EQ(camera.ruxactl({"-b"}).status, 0);
+    EXPECT_EQ(camera.ruxactl({"-M", "77"}).status, 1);
+    ruxatest::RunResult r = camera.ruxactl({"-b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(strerror(ELOOP)), std::string::npos) << r.err;
     EXPECT_TRUE(configVictim.untouched());
     EXPECT_TRUE(engineVictim.untouched());
-    EXPECT_TRUE(isRegular(config));
-    EXPECT_TRUE(isRegular(engine));
+    EXPECT_TRUE(isLink(config));
+    EXPECT_TRUE(isLink(engine));
 }
 
 TEST(PlantedLinks, LogAndLockAreNotWrittenThrough) {

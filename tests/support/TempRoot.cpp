@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,9 +186,11 @@ bool exitedWithin(StartedRun& started, int milliseconds) {
             return true;
         }
         int status = 0;
-        if (waitpid(started.pid, &status, WNOHANG) == started.pid) {
+        struct rusage usage {};
+        if (wait4(started.pid, &status, WNOHANG, &usage) == started.pid) {
             started.pid = 0;
             started.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            started.maxRssKiB = usage.ru_maxrss;
             return true;
         }
         if (waited >= milliseconds) {
@@ -201,11 +204,14 @@ RunResult finishRun(StartedRun& started) {
     RunResult result;
     if (started.pid > 0) {
         int status = 0;
-        waitpid(started.pid, &status, 0);
+        struct rusage usage {};
+        wait4(started.pid, &status, 0, &usage);
         started.pid = 0;
         started.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        started.maxRssKiB = usage.ru_maxrss;
     }
     result.status = started.status;
+    result.maxRssKiB = started.maxRssKiB;
     lseek(started.outFd, 0, SEEK_SET);
     lseek(started.errFd, 0, SEEK_SET);
     result.out = drain(started.outFd);

@@ -10,7 +10,7 @@
 namespace ruxatest {
 
 class TempRoot {
-public:
+  public:
     // Creates the directory and points TOLVEK_ROOT at it for this process.
     TempRoot();
     ~TempRoot();
@@ -21,7 +21,7 @@ public:
     // Host path of a camera path ("/usr/..." becomes "<root>/usr/...").
     std::string local(const std::string& cameraPath) const { return mPath + cameraPath; }
 
-private:
+  private:
     std::string mPath;
     std::string mOldRoot;
     bool mHadOldRoot = false;
@@ -32,6 +32,7 @@ struct RunResult {
     int status = -1;  // exit status, or -1 when it did not exit normally
     std::string out;
     std::string err;
+    long maxRssKiB = 0;  // the run's peak resident memory
 };
 
 // Runs argv[0] (a bare name is looked up in the build's bin directory) with the current
@@ -43,6 +44,7 @@ struct StartedRun {
     std::vector<std::string> argv;
     pid_t pid = -1;
     int status = -1;
+    long maxRssKiB = 0;
     int outFd = -1;
     int errFd = -1;
     std::string logName;

@@ -35,10 +35,8 @@ int32_t functionArg(const char* text) {
 // the saved settings.
 class SettingReader {
   public:
-    explicit SettingReader(int32_t id) : mPref(openPreferenceUnfaulted(id)) {
-        PrefEntries entries;
-        mBroken = preferenceEntries(mPref, &entries) != RV_OK;
-    }
+    explicit SettingReader(int32_t id)
+        : mPref(openPreferenceUnfaulted(id)), mBroken(preferenceLoad(mPref) != RV_OK) {}
     bool broken() const { return mBroken; }
     ~SettingReader() { Preference_Release(mPref); }
     SettingReader(const SettingReader&) = delete;

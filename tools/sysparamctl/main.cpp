@@ -40,8 +40,11 @@ int usageError(const char* why) {
     return kExitUsage;
 }
 
-// Reports a failed call; what, when given, names what it failed on.
+// Reports a failed call; what, when given, names what it failed on. A file that could not be
+// opened or written is followed by the system's reason (errno, which the caller clears before
+// the call).
 int failure(int rc, const char* what = nullptr) {
+    const int err = errno;
     const char* message = sc_sysl_prm_strerror(rc);
     if (message != nullptr) {
         fprintf(stderr, "sysparamctl: %s", message);
@@ -50,6 +53,10 @@ int failure(int rc, const char* what = nullptr) {
     }
     if (what != nullptr) {
         fprintf(stderr, ": %s", what);
+    }
+    if ((rc == SYSL_PRM_E_OPEN || rc == SYSL_PRM_E_WRITE) && err != 0) {
+        // A name that leads to anything but a regular file is refused before it is opened.
+        fprintf(stderr, ": %s", err == EINVAL ? "not a regular file" : strerror(err));
     }
     fputc('\n', stderr);
     return kExitFailure;
@@ -191,6 +198,7 @@ int cmdShow(const Args& args) {
     const char* fmt = formatOf(args);
     if (args.words.size() == 2) {
         const char* file = args.words[1];
+        errno = 0;
         return fileResult(area == Area::kCore ? sc_sysl_prm_show_corefw_file(file, fmt)
                                               : sc_sysl_prm_show_camfw_file(file, fmt),
                           file, false);
@@ -287,6 +295,7 @@ int cmdEdit(const Args& args) {
     const SYSL_PRM_RECORDPAIR* list = pairs.get();
     int n = static_cast<int>(count);
     int rc;
+    errno = 0;
     if (args.file != nullptr) {
         rc = area == Area::kCore ? sc_sysl_prm_edit_corefw_file(args.file, list, n)
                                  : sc_sysl_prm_edit_camfw_file(args.file, list, n);
@@ -307,6 +316,7 @@ int cmdSaveLoad(const Args& args, bool save) {
         return usageError("the area is core or cam");
     }
     const char* file = args.words[1];
+    errno = 0;
     if (save) {
         return fileResult(area == Area::kCore ? sc_sysl_prm_copy_corefw_to_file(file)
                                               : sc_sysl_prm_copy_camfw_to_file(file),
@@ -323,6 +333,7 @@ int cmdCopy(const Args& args) {
     }
     // Either file may be the one that failed: both are named.
     std::string files = std::string(args.words[0]) + " to " + args.words[1];
+    errno = 0;
     return fileResult(sc_sysl_prm_copy_file(args.words[0], args.words[1]), files.c_str());
 }
 

@@ -264,6 +264,10 @@ class RuxaApp {
     retval_t commitChange(const RuxaFunctionChange& change, RuxaChangeUndo* undo,
                           RuxaChangeFailure& failure);
     unsigned undoChange(const RuxaChangeUndo& undo, const RuxaState* oldLive);
+    // The system's reason (an errno value) why a read or save of a function's setting file may
+    // have failed, as far as the process can see it: out of descriptors or memory, the file
+    // absent (ENOENT, only when reading) or not readable, its folder not writable. 0 when none.
+    int settingFileFault(RuxaFunction func, bool writing);
 
   private:
     friend class RuxaAppTestAccess;

@@ -1,7 +1,9 @@
 // The change step of a function, the same for every front end: apply the new record live, write
 // it (with the mask choices) to the setting file in one commit, give a record saved without a
 // live apply to the engine if the function runs, and undo what was done.
+#include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "CameraPath.h"
 #include "FileIo.h"
@@ -24,6 +26,30 @@ bool RuxaApp::readSettingFileBytes(RuxaFunction func, std::string& bytes) {
     LocalPath local(path.c_str());
     return local.c_str() != nullptr &&
            readRegularFile(local.c_str(), kMaxComparedFileSize, bytes, O_NOFOLLOW);
+}
+
+int RuxaApp::settingFileFault(RuxaFunction func, bool writing) {
+    const int process = openFault();
+    if (process != 0) {
+        return process;
+    }
+    const String dir = getRuxaSettingDir();
+    const String file = getRuxaSettingFile(func);
+    const std::string path = std::string(dir.c_str()) + file.c_str();
+    LocalPath local(path.c_str());
+    LocalPath folder(dir.c_str());
+    if (local.c_str() == nullptr || folder.c_str() == nullptr) {
+        return ENAMETOOLONG;
+    }
+    // A save replaces the file through a new one beside it: the folder must take it.
+    if (writing && faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno;
+    }
+    const UniqueFd fd(openRegular(local.c_str(), O_NOFOLLOW));
+    if (!fd.ok() && !(writing && errno == ENOENT)) {
+        return errno;
+    }
+    return 0;
 }
 
 retval_t RuxaApp::beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo) {

@@ -2,26 +2,26 @@
 // dis, then the common mask value; on a failure every function already changed gets its previous
 // record back, live and in its file (the old values of the keys the change wrote, through the
 // store, so that what others wrote meanwhile stays).
-#include <stdio.h>
-
+#include "FileIo.h"
 #include "RuxaSignalHold.h"
 #include "RuxacfgChange.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
 
 namespace {
 
-std::string code(retval_t ret) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08x", static_cast<uint32_t>(ret));
-    return text;
-}
-
-// The line of a change the engine did not take.
+// The line of a change the engine did not take; when the process itself has run out of
+// descriptors or memory, that is said instead of blaming the engine.
 std::string refused(const char* name, retval_t ret) {
-    return std::string("ruxacfg: the engine refused the new ") + name + " settings (" + code(ret) +
-           ")";
+    const int err = openFault();
+    if (err != 0) {
+        return std::string("ruxacfg: cannot apply the new ") + name + " settings" +
+               ruxacfgWhy(err, ret);
+    }
+    return std::string("ruxacfg: the engine refused the new ") + name + " settings" +
+           ruxacfgWhy(0, ret);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ bool RuxacfgChange::apply(std::string& error) {
                 mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.value), info);
             if (ret != RV_OK) {
                 error = std::string("ruxacfg: cannot record ") + kRuxacfgMaskValKey +
-                        " in the platform configuration (" + code(ret) + ")";
+                        " in the platform configuration" + ruxacfgWhy(openFault(), ret);
                 ok = false;
             }
         }
@@ -76,8 +76,8 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>
     RuxaChangeUndo entry;
     const retval_t began = mApp.beginChange(func, source, entry);
     if (began != RV_OK) {
-        error =
-            std::string("ruxacfg: cannot read the ") + name + " setting file (" + code(began) + ")";
+        error = std::string("ruxacfg: cannot read the ") + name + " setting file" +
+                ruxacfgWhy(mApp.settingFileFault(func, false), began);
         return false;
     }
 
@@ -114,12 +114,12 @@ bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>
         case RuxaChangeStep::None:
             return true;
         case RuxaChangeStep::StageMask:
-            error = "ruxacfg: cannot record " + ruxacfgKey(*maskKeys[failure.mask]) + " (" +
-                    code(ret) + ")";
+            error = "ruxacfg: cannot record " + ruxacfgKey(*maskKeys[failure.mask]) +
+                    ruxacfgWhy(mApp.settingFileFault(func, true), ret);
             break;
         case RuxaChangeStep::Save:
-            error = std::string("ruxacfg: cannot save the ") + name + " setting file (" +
-                    code(ret) + ")";
+            error = std::string("ruxacfg: cannot save the ") + name + " setting file" +
+                    ruxacfgWhy(mApp.settingFileFault(func, true), ret);
             break;
         case RuxaChangeStep::Apply:
             undo.pop_back();  // refused before anything changed: nothing to undo

@@ -61,6 +61,7 @@ class RuxacfgRecords {
     bool maskValRecorded() const { return mMaskValRecorded; }
 
   private:
+    std::string readFailure(RuxaFunction func, const char* what, retval_t ret);
     // Adds the key's current file to its listed files when the listing was cut before it.
     void offerCurrent(const RuxacfgMaskKey& key);
 

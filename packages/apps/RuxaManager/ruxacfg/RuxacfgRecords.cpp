@@ -1,11 +1,24 @@
 // Reading the functions' records (the live record while a function runs, else its setting
 // file), their mask choices and the common mask value.
+#include <errno.h>
+
 #include <algorithm>
 
 #include "RuxacfgChange.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
+
+// The line of a setting file that could not be read: a file not made yet is one the first boot
+// makes; otherwise the system's reason, when there is one to see.
+std::string RuxacfgRecords::readFailure(RuxaFunction func, const char* what, retval_t ret) {
+    const std::string line = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
+                             " setting file" + what;
+    const int err = mApp.settingFileFault(func, false);
+    return err == ENOENT ? line + " (the first 'ruxactl -b' creates it)"
+                         : line + ruxacfgWhy(err, ret);
+}
 
 bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
     RuxacfgRecord& record = mRecords[func];
@@ -34,9 +47,7 @@ bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
         record.live = RuxaState{};
         record.shown = state;
         if (read != RV_OK) {
-            error = "ruxacfg: cannot read the ";
-            error += ruxacfgFunctionName(func);
-            error += " setting file (the first 'ruxactl -b' creates it)";
+            error = readFailure(func, "", read);
             return false;
         }
     }
@@ -61,9 +72,9 @@ bool RuxacfgRecords::loadMasks(RuxaFunction func, std::string& error) {
             continue;
         }
         String name;
-        if (mApp.getRuxaMaskChoice(key.type, name) != RV_OK) {
-            error = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
-                    " setting file's mask choices (the first 'ruxactl -b' creates it)";
+        const retval_t read = mApp.getRuxaMaskChoice(key.type, name);
+        if (read != RV_OK) {
+            error = readFailure(func, "'s mask choices", read);
             return false;
         }
         mMasks[ruxacfgMaskIndex(key)] = name.c_str();
