@@ -105,7 +105,7 @@ size_t PrefTable::textSize() const {
 }
 
 bool PrefTable::writeTo(FileReplacer& out) const {
-    constexpr size_t kPiece = 64 * 1024;
+    constexpr size_t kPiece = size_t{64} * 1024;
     std::string piece;
     piece.reserve(kPiece);
     for (size_t i = 0; i < mEntries.size(); ++i) {
