@@ -10,6 +10,7 @@
 
 #include "CString.h"
 #include "Log.h"
+#include "PreferenceFile.h"
 #include "PreferenceHost.h"
 #include "SimLayout.h"
 #include "TempRoot.h"
@@ -435,6 +436,41 @@ TEST_F(PreferenceTest, HostAccessUnsetsAndLists) {
     ASSERT_EQ(Preference_Commit(od), RV_OK);
     EXPECT_EQ(readFile(odFile()), "codec=od\ninterval=6\nres=2\n");
     Preference_Release(od);
+}
+
+// The table a store holds: a key given again keeps its first place with the later value, and a
+// table changed many times over (its index grown, keys removed, values replaced) finds every
+// key and writes the keys back in their order.
+TEST(PrefTable, KeepsOrderAndFindsEveryKeyThroughChanges) {
+    tolvek::sim::PrefTable table;
+    size_t bad = 0;
+    ASSERT_TRUE(tolvek::sim::parsePrefText("a=1\nb=2\n\na=3\nc=\n", &table, &bad));
+    EXPECT_EQ(table.entries(), (tolvek::sim::PrefEntries{{"a", "3"}, {"b", "2"}, {"c", ""}}));
+    std::string expected = "a=3\nb=2\nc=\n";
+    for (int i = 0; i < 1000; ++i) {
+        table.put("k" + std::to_string(i), std::to_string(i));
+    }
+    for (int i = 0; i < 1000; i += 3) {
+        table.erase("k" + std::to_string(i));
+    }
+    table.put("b", "two");
+    table.erase("a");
+    table.erase("missing");
+    expected = "b=two\nc=\n";
+    for (int i = 0; i < 1000; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const char* value = table.find(key);
+        if (i % 3 == 0) {
+            EXPECT_EQ(value, nullptr) << key;
+        } else {
+            ASSERT_NE(value, nullptr) << key;
+            EXPECT_EQ(std::string(value), std::to_string(i));
+            expected += key + "=" + std::to_string(i) + "\n";
+        }
+    }
+    EXPECT_EQ(table.find("a"), nullptr);
+    EXPECT_EQ(tolvek::sim::formatPrefText(table), expected);
+    EXPECT_EQ(table.textSize(), expected.size());
 }
 
 // Several processes commit different keys into the same file at the same time.

@@ -120,6 +120,16 @@ TEST(PlantedLinks, StoreAndEngineFilesAreNeitherFollowedNorReplaced) {
     EXPECT_TRUE(engineVictim.untouched());
     EXPECT_TRUE(isLink(config));
     EXPECT_TRUE(isLink(engine));
+
+    // The simulator's own writes of the parameter memory do not go through a link either.
+    const std::string memory = root.local("/dev/arm9_map_shared");
+    Victim memoryVictim(ruxatest::readFile(memory));
+    ASSERT_EQ(unlink(memory.c_str()), 0);
+    ASSERT_EQ(symlink(memoryVictim.path().c_str(), memory.c_str()), 0);
+    const ruxatest::RunResult fps = ruxarel::runOn(root.path(), {"ruxa-sim", "fps", "2"});
+    EXPECT_EQ(fps.status, 1);
+    EXPECT_NE(fps.err.find(strerror(ELOOP)), std::string::npos) << fps.err;
+    EXPECT_TRUE(memoryVictim.untouched());
 }
 
 TEST(PlantedLinks, LogAndLockAreNotWrittenThrough) {

@@ -120,7 +120,7 @@ int cmdFps(Args args) {
         return fail("fps: bad frame-rate code %s (0 to 255, decimal or 0x hex)", args.values[0]);
     }
     std::string path = local(kParamMemoryDevice);
-    UniqueFd fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     unsigned char byte = static_cast<unsigned char>(code);
     if (fd.get() < 0 || pwrite(fd.get(), &byte, 1, kVideoFrameOffset) != 1 || !fd.close()) {
         return fail("fps: cannot write the parameter memory %s: %s", path.c_str(), strerror(errno));

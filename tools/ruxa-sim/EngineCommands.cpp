@@ -231,7 +231,7 @@ void printNumber(const char* name, long long value) {
 
 bool readFrameRateCode(uint32_t* code) {
     std::string path = local(kParamMemoryDevice);
-    tolvek::sim::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    tolvek::sim::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     unsigned char byte = 0;
     if (fd.get() < 0 || pread(fd.get(), &byte, 1, kVideoFrameOffset) != 1) {
         return false;
