@@ -16,7 +16,7 @@ complete_program=ruxacfg
 # shellcheck source=completion_check.sh
 source "$(dirname "$0")/completion_check.sh"
 
-check 'ruxacfg ' 'show get set export import --help'
+check 'ruxacfg ' 'show get set export import --help --version'
 check 'ruxacfg s' 'show set'
 check 'ruxacfg show ' 'od ta fd dis common --json'
 check 'ruxacfg show od -' '--json'

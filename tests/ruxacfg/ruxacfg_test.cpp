@@ -3,6 +3,7 @@
 // import, and its usage errors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -566,8 +567,83 @@ TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
     r = cfg({"import", cam.root().path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "ruxacfg: cannot read " + cam.root().path() + " (a regular file of at most 1 MiB)\n");
+              "ruxacfg: cannot read " + cam.root().path() + ": not a regular file or a pipe\n");
     EXPECT_EQ(everything(cam), before);
+}
+
+// What scripts expect of a command-line tool: a version, "--" before words that look like
+// options, an import through a link, /dev/stdin or with a byte order mark, and every error on one
+// line whatever the given text holds.
+TEST(RuxacfgUsage, TheConventionsOfCommandLineTools) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    RunResult r = cfg({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("ruxacfg ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+
+    r = cfg({"set", "--dry-run", "--", "od.interval=6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");
+    r = cfg({"set", "--", "--dry-run"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ruxacfg: '--dry-run' is not KEY=VALUE");
+
+    const std::string file = cam.root().path() + "/settings.txt";
+    const std::string link = cam.root().path() + "/link.txt";
+    ruxatest::writeFile(file, "\xEF\xBB\xBFod.interval=6\n");
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    for (const std::string& name : {file, link}) {
+        r = cfg({"import", name, "--dry-run"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, "od.interval: 4 -> 6\n") << name;
+    }
+#ifndef RUXA_EMULATOR
+    r = ruxatest::run(
+        {"/bin/sh", "-c",
+         "cat " + file + " | " + RUXA_BIN_DIR + "/ruxacfg import /dev/stdin --dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");
+#endif
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"set", "od.interval=6\nod.res=2"},
+         "ruxacfg: od.interval=6\\nod.res=2: not a decimal number\n"},
+        {{"set", "od.\tx=1"}, "ruxacfg: unknown key 'od.\\tx' ('ruxacfg show' lists them)\n"},
+        {{"get", "od.\x1b[2J"}, "ruxacfg: unknown key 'od.\\x1B[2J' ('ruxacfg show' lists them)\n"},
+        {{"import", file + "\nmissing"},
+         "ruxacfg: cannot read " + file + "\\nmissing: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        r = cfg(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(cam.show("od.interval"), "4");
+}
+
+// A dry run only reads: it never waits for a writer's lock, which a change does, saying so in
+// ruxacfg's own words.
+TEST(RuxacfgUsage, ADryRunNeverWaitsForTheLock) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const std::string lockPath = cam.root().local("/var/lock/ruxactl.lock");
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);  // another open of the file: the tool's lock conflicts
+    RunResult r = cfg({"set", "od.interval=6", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");
+    r = cfg({"set", "od.interval=6"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("ruxacfg: settings lock: " + lockPath + " is locked by ", 0), 0u)
+        << r.err;
+    close(fd);
+    EXPECT_EQ(cam.show("od.interval"), "4");
 }
 
 // The bash completion offers exactly the keys the tool shows, in its order.

@@ -5,9 +5,9 @@
 
 namespace tolvek {
 
-bool RuxaSettingsLock::acquire() {
+bool RuxaSettingsLock::acquire(const char* what) {
     LocalPath path(RUXA_LOCK_FILE);
-    return mLock.acquire(path.c_str(), "settings lock", true);
+    return mLock.acquire(path.c_str(), what, true);
 }
 
 }  // namespace tolvek

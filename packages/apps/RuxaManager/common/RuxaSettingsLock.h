@@ -18,8 +18,9 @@ class RuxaSettingsLock {
 
     // Takes the lock shared by every front end that changes settings, waiting a bounded time.
     // False, with one line on standard error that names the lock (and its holder when known),
-    // when it cannot be opened or taken: the caller must then change nothing.
-    bool acquire();
+    // when it cannot be opened or taken: the caller must then change nothing. The line begins
+    // with `what`, so that a front end's lines all begin alike.
+    bool acquire(const char* what = "settings lock");
     bool locked() const { return mLock.locked(); }
 
   private:

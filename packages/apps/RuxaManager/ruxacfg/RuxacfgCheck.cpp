@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "RuxacfgChange.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
@@ -49,7 +50,8 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
     for (const RuxacfgPair& pair : pairs) {
         const RuxacfgKeyRef key = ruxacfgLookup(pair.key);
         if (!key.known()) {
-            errors.push_back("ruxacfg: unknown key '" + pair.key + "' ('ruxacfg show' lists them)");
+            errors.push_back("ruxacfg: unknown key '" + ruxacfgShown(pair.key) +
+                             "' ('ruxacfg show' lists them)");
             continue;
         }
         bool twice = false;
@@ -57,14 +59,15 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             twice = twice || p.change.key == key;
         }
         if (twice) {
-            errors.push_back("ruxacfg: " + pair.key + " is given more than once");
+            errors.push_back("ruxacfg: " + ruxacfgShown(pair.key) + " is given more than once");
             continue;
         }
         Change change{key, 0, std::string()};
         if (key.mask != nullptr) {
             change.name = pair.value;
         } else if (!ruxacfgParseNumber(pair.value, change.value)) {
-            errors.push_back("ruxacfg: " + pair.key + "=" + pair.value + ": not a decimal number");
+            errors.push_back("ruxacfg: " + ruxacfgShown(pair.key + "=" + pair.value) +
+                             ": not a decimal number");
             continue;
         }
         std::string error;
@@ -103,7 +106,7 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
         }
     }
     for (const Parsed& p : parsed) {
-        const std::string text = p.pair->key + "=" + p.pair->value;
+        const std::string text = ruxacfgShown(p.pair->key + "=" + p.pair->value);
         if (p.change.key.setting != nullptr) {
             checkOne(p.change, text, errors);
         } else if (p.change.key.mask != nullptr) {

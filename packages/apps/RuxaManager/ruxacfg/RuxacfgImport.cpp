@@ -20,7 +20,9 @@ std::string trimmed(const std::string& text) {
 bool ruxacfgParseImport(const std::string& text, const std::string& source,
                         std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors) {
     const size_t errorsBefore = errors.size();
-    size_t start = 0;
+    // A byte order mark, as some editors write at the start of a UTF-8 file, is not text.
+    const char bom[] = "\xEF\xBB\xBF";
+    size_t start = text.compare(0, 3, bom) == 0 ? 3 : 0;
     for (size_t number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) {

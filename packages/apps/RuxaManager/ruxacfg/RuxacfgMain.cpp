@@ -1,5 +1,7 @@
 // The command line of ruxacfg: one command per run, its arguments, usage errors.
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "FileIo.h"
 #include "Ruxacfg.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
@@ -19,6 +22,7 @@ constexpr const char kUsage[] =
     "       ruxacfg set KEY=VALUE... [--dry-run]\n"
     "       ruxacfg export [FUNC...]\n"
     "       ruxacfg import FILE|- [--dry-run]\n"
+    "       ruxacfg --version\n"
     "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
 // An import file is a few dozen lines; anything much larger is not one.
@@ -43,7 +47,8 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
         } else if (ruxacfgParseFunction(word.c_str(), func)) {
             given[func] = true;
         } else {
-            usageError("unknown function '" + word + "' (od, ta, fd, dis or common)", errors);
+            usageError("unknown function '" + ruxacfgShown(word) + "' (od, ta, fd, dis or common)",
+                       errors);
             return false;
         }
     }
@@ -53,6 +58,28 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
     return true;
 }
 
+// An import file: "-" for standard input, or a file name; a link is followed (the file is the
+// user's, not the camera's). Only a regular file is opened by name; standard input may also be a
+// pipe, named "-" or by a name that leads to it (/dev/stdin). errno tells why on failure (EINVAL:
+// neither a regular file nor standard input).
+bool readImport(const std::string& name, std::string& text) {
+    if (name == "-") {
+        return readAll(STDIN_FILENO, kMaxImportSize, text);
+    }
+    if (readRegularFile(name.c_str(), kMaxImportSize, text)) {
+        return true;
+    }
+    const int err = errno;
+    struct stat named;
+    struct stat input;
+    if (err == EINVAL && stat(name.c_str(), &named) == 0 && fstat(STDIN_FILENO, &input) == 0 &&
+        named.st_dev == input.st_dev && named.st_ino == input.st_ino) {
+        return readAll(STDIN_FILENO, kMaxImportSize, text);
+    }
+    errno = err;
+    return false;
+}
+
 }  // namespace
 
 const char* Ruxacfg::usage() {
@@ -60,7 +87,16 @@ const char* Ruxacfg::usage() {
 }
 
 bool Ruxacfg::changes(int argc, char** argv) {
-    return argc > 1 && (strcmp(argv[1], "set") == 0 || strcmp(argv[1], "import") == 0);
+    if (argc < 2 || (strcmp(argv[1], "set") != 0 && strcmp(argv[1], "import") != 0)) {
+        return false;
+    }
+    // As the command line is parsed: options end at "--".
+    for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+        if (strcmp(argv[i], "--dry-run") == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
@@ -81,13 +117,18 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
     std::vector<std::string> args;
     bool json = false;
     bool dryRun = false;
+    bool options = true;
     for (int i = 2; i < argc; ++i) {
-        if (strcmp(argv[i], "--json") == 0 && command == "show") {
+        if (!options) {
+            args.push_back(argv[i]);
+        } else if (strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (strcmp(argv[i], "--json") == 0 && command == "show") {
             json = true;
         } else if (strcmp(argv[i], "--dry-run") == 0 && (command == "set" || command == "import")) {
             dryRun = true;
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return usageError(std::string("unknown option '") + argv[i] + "'", errors);
+            return usageError("unknown option '" + ruxacfgShown(argv[i]) + "'", errors);
         } else {
             args.push_back(argv[i]);
         }
@@ -95,6 +136,10 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
 
     if (command == "-h" || command == "--help" || command == "help") {
         out += kUsage;
+        return kRuxacfgOk;
+    }
+    if (command == "--version") {
+        out += "ruxacfg " RUXA_VERSION "\n";
         return kRuxacfgOk;
     }
     if (command == "show" || command == "export") {
@@ -117,7 +162,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         for (const std::string& arg : args) {
             RuxacfgPair pair;
             if (!ruxacfgSplitPair(arg, pair)) {
-                return usageError("'" + arg + "' is not KEY=VALUE", errors);
+                return usageError("'" + ruxacfgShown(arg) + "' is not KEY=VALUE", errors);
             }
             pairs.push_back(pair);
         }
@@ -131,22 +176,24 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return usageError("import needs one FILE, or - for standard input", errors);
         }
         std::string text;
-        const bool read = args[0] == "-"
-                              ? readAll(STDIN_FILENO, kMaxImportSize, text)
-                              : readRegularFile(args[0].c_str(), kMaxImportSize, text, O_NOFOLLOW);
-        if (!read) {
-            errors.push_back("ruxacfg: cannot read " +
-                             (args[0] == "-" ? std::string("standard input") : args[0]) +
-                             " (a regular file of at most 1 MiB)");
+        if (!readImport(args[0], text)) {
+            const int err = errno;
+            errors.push_back(
+                "ruxacfg: cannot read " +
+                (args[0] == "-" ? std::string("standard input") : ruxacfgShown(args[0])) + ": " +
+                (err == EFBIG    ? std::string("larger than 1 MiB")
+                 : err == EINVAL ? std::string("not a regular file or a pipe")
+                                 : std::string(strerror(err))));
             return kRuxacfgFailed;
         }
         std::vector<RuxacfgPair> pairs;
-        if (!ruxacfgParseImport(text, args[0] == "-" ? "<stdin>" : args[0], pairs, errors)) {
+        if (!ruxacfgParseImport(text, args[0] == "-" ? "<stdin>" : ruxacfgShown(args[0]), pairs,
+                                errors)) {
             return kRuxacfgFailed;
         }
         return change(pairs, dryRun, out, errors);
     }
-    return usageError("unknown command '" + command + "'", errors);
+    return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }
 
 }  // namespace tolvek

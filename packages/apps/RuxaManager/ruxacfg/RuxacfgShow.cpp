@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Ruxacfg.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
 
@@ -202,7 +203,8 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                              key.compare(dot + 1, std::string::npos, "running") == 0 &&
                              ruxacfgParseFunction(key.substr(0, dot).c_str(), func);
         if (!ref.known() && !running) {
-            errors.push_back("ruxacfg: unknown key '" + key + "' ('ruxacfg show' lists them)");
+            errors.push_back("ruxacfg: unknown key '" + ruxacfgShown(key) +
+                             "' ('ruxacfg show' lists them)");
             continue;
         }
         std::string error;
@@ -234,7 +236,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
             continue;
         }
         if (ref.setting != nullptr && !hasValue(*ref.setting, record)) {
-            errors.push_back("ruxacfg: " + key + ": " + ruxacfgFunctionName(func) +
+            errors.push_back("ruxacfg: " + ruxacfgShown(key) + ": " + ruxacfgFunctionName(func) +
                              " is not running; this setting exists only while it runs");
             continue;
         }

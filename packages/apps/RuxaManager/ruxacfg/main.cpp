@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
         // A change takes the same lock as ruxactl's before the service opens its stores, and
         // holds it until they are released: a change never interleaves with another run's. A
         // lock that cannot be taken within its bound fails the run, which then changes nothing;
-        // the lock has said why on standard error. Readers need no lock: every file is
-        // replaced whole.
+        // the lock has said why on standard error. Readers, a dry run among them, need no lock:
+        // every file is replaced whole.
         tolvek::RuxaSettingsLock settingsLock;
-        if (tolvek::Ruxacfg::changes(argc, argv) && !settingsLock.acquire()) {
+        if (tolvek::Ruxacfg::changes(argc, argv) &&
+            !settingsLock.acquire("ruxacfg: settings lock")) {
             return tolvek::kRuxacfgFailed;
         }
         tolvek::Ruxacfg cfg;
