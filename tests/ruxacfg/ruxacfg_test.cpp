@@ -87,6 +87,13 @@ TEST(RuxacfgShow, JsonAgreesWithLinesEngineAndRuxactl) {
             continue;
         }
         ++settings;
+        if (value.empty()) {  // a value the engine holds as none: the alarm times of no viewer
+            EXPECT_EQ(key, "od.alarmTimes");
+            EXPECT_EQ(flat.values[func + ".settings." + field + ".value"], "null") << key;
+            EXPECT_EQ(cam.show(key), "4294967295") << key;
+            EXPECT_EQ(cfg({"get", key}).out, "\n");
+            continue;
+        }
         EXPECT_EQ(flat.values[func + ".settings." + field + ".value"], value) << key;
         // A running function's values are the engine's; the scaling mode is the viewer's
         // while it streams, so the file's value is the one shown. Mask choices and the common
@@ -229,6 +236,46 @@ TEST(RuxacfgSet, ChangesReachEngineAndFilesOfEveryFunction) {
         "50\n240\n480\n1\n");
     // What ruxactl reports agrees.
     EXPECT_EQ(reported(cam.ruxactl({"-f"}).out, "FD minimal size"), "240");
+}
+
+// A value that a camera change left outside the range (a lower frame rate raises the shortest
+// interval) is shown as it is and marked, keeps being accepted as it is (the camera's own export
+// imports), and a change that would hand it to the engine names it instead of failing there.
+TEST(RuxacfgSet, AValueACameraChangeLeftOutOfRange) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(cfg({"set", "od.interval=2"}).status, 0);
+    cam.sim({"fps", "0"});
+    RunResult r = cfg({"show", "--json", "od"});
+    ruxatest::JsonFlat flat;
+    ASSERT_TRUE(flat.parse(r.out)) << r.out;
+    EXPECT_EQ(flat.values["od.settings.interval.value"], "2");
+    EXPECT_EQ(flat.values["od.settings.interval.min"], "4");
+    EXPECT_EQ(flat.values["od.settings.interval.inRange"], "false");
+    EXPECT_EQ(flat.values.count("od.settings.diffImgNum.inRange"), 0u);
+    const std::string before = everything(cam);
+
+    r = cfg({"set", "od.diffImgNum=3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.diffImgNum=3: od.interval holds 2, out of range on this camera now, "
+              "allowed 4 to 8 (the shortest interval at this frame rate is 4); give it a new "
+              "value too\n");
+    const std::string file = cam.root().path() + "/od.txt";
+    ruxatest::writeFile(file, cfg({"export", "od"}).out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", file, "--dry-run"},
+          std::vector<std::string>{"import", file},
+          std::vector<std::string>{"set", "od.interval=2"}}) {
+        r = cfg(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_EQ(everything(cam), before);
+    r = cfg({"set", "od.interval=5", "od.diffImgNum=3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.show("od.interval"), "5");
+    EXPECT_EQ(cam.show("od.diffImgNum"), "3");
 }
 
 // A failure of the second function (TA, after OD) restores OD live and in its file.

@@ -83,4 +83,9 @@ bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record) {
            record.ta.alarmMethod != RUXA_TA_LEVEL_ALARM;
 }
 
+bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record) {
+    return &setting != &ruxaSetting(RUXA_SET_OD_ALARMTIMES) ||
+           record.od.alarmTimes != static_cast<uint32_t>(OD_ALARMPERIOD_VIEWER_NON);
+}
+
 }  // namespace tolvek

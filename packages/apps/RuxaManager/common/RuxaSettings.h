@@ -85,6 +85,10 @@ inline const RuxaSetting& ruxaSetting(RuxaSettingId id) {
 // belongs to a trigger alarm only (a level alarm lasts as long as the defocus does).
 bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record);
 
+// Whether `record` holds a value for the setting: the engine reports the OD alarm times as
+// OD_ALARMPERIOD_VIEWER_NON when it has none.
+bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record);
+
 }  // namespace tolvek
 
 #endif

@@ -106,6 +106,7 @@ class RuxacfgChange {
     };
 
     void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
+    void checkOthersInRange(std::vector<std::string>& errors);
     void checkMask(const Change& change, const std::string& text, std::vector<std::string>& errors);
     void checkMaskVal(const Change& change, const std::string& text,
                       std::vector<std::string>& errors);

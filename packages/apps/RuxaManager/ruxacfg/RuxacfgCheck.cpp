@@ -115,11 +115,51 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             checkMaskVal(p.change, text, errors);
         }
     }
+    if (errors.size() == errorsBefore) {
+        checkOthersInRange(errors);
+    }
     if (errors.size() != errorsBefore) {
         mChanges.clear();
         return false;
     }
     return true;
+}
+
+// A function whose new record goes to its engine must hold every other setting in the range the
+// camera allows now: a value that a camera change left outside it (a lower frame rate, a smaller
+// sensor) would have the engine refuse the whole record, and the refusal would name nothing.
+void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
+    for (RuxaFunction func : kRuxacfgFunctions) {
+        const RuxacfgRecord& record = mRecords[func];
+        const auto first = std::find_if(mChanges.begin(), mChanges.end(), [&](const Change& c) {
+            return !c.key.maskVal && functionOf(c) == func;
+        });
+        if (first == mChanges.end() || (!record.running && !record.unknown)) {
+            continue;
+        }
+        const std::string given =
+            first->key.mask != nullptr
+                ? ruxacfgKey(*first->key.mask) + "=" + ruxacfgShown(first->name)
+                : ruxacfgKey(*first->key.setting) + "=" + ruxacfgNumber(first->value);
+        for (const RuxaSetting& setting : kRuxaSettings) {
+            const bool changed =
+                std::any_of(mChanges.begin(), mChanges.end(),
+                            [&](const Change& c) { return c.key.setting == &setting; });
+            int64_t low = 0;
+            int64_t high = 0;
+            if (setting.func != func || changed || setting.reach == RuxaReach::FileOnly ||
+                !ruxaSettingHasValue(setting, mNext[func]) ||
+                mApp.getSettingRange(setting, mNext[func], low, high) != RV_OK) {
+                continue;
+            }
+            const int64_t value = setting.get(mNext[func]);
+            if (value < low || value > high || value == setting.excluded) {
+                errors.push_back("ruxacfg: " + given + ": " + ruxacfgKey(setting) + " holds " +
+                                 ruxacfgNumber(value) + ", out of range on this camera now, " +
+                                 allowedWords(setting, low, high) + "; give it a new value too");
+            }
+        }
+    }
 }
 
 RuxaFunction RuxacfgChange::functionOf(const Change& change) {
@@ -193,14 +233,18 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     const RuxaState& next = mNext[setting.func];
     const char* name = ruxacfgFunctionName(setting.func);
 
+    // The value the key holds now is never refused, even one a camera change has left outside
+    // the range: a camera's own export imports on it.
+    const bool current = setting.get(record.shown) == change.value;
     int64_t low = 0;
     int64_t high = 0;
-    if (mApp.getSettingRange(setting, next, low, high) != RV_OK) {
+    if (!current && mApp.getSettingRange(setting, next, low, high) != RV_OK) {
         errors.push_back("ruxacfg: " + text +
                          ": cannot read the video frame rate, which bounds it");
         return;
     }
-    if (change.value < low || change.value > high || change.value == setting.excluded) {
+    if (!current &&
+        (change.value < low || change.value > high || change.value == setting.excluded)) {
         errors.push_back("ruxacfg: " + text + ": out of range, " +
                          allowedWords(setting, low, high));
         return;
@@ -213,9 +257,8 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     }
     // A value the function already has, live and in its file, is no change: it needs no
     // particular state. One the engine has but the file lacks is saved again.
-    if (setting.get(record.shown) == change.value &&
-        (!record.savedKnown || setting.reach == RuxaReach::Running ||
-         setting.get(record.saved) == change.value)) {
+    if (current && (!record.savedKnown || setting.reach == RuxaReach::Running ||
+                    setting.get(record.saved) == change.value)) {
         return;
     }
     // Checked on the record with every change made, so that the alarm method and its period

@@ -24,6 +24,11 @@ bool hasValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
     return setting.reach != RuxaReach::Running || record.running;
 }
 
+// A value the record holds: a running OD may have no alarm times either (shown empty, or null).
+bool holdsValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
+    return hasValue(setting, record) && ruxaSettingHasValue(setting, record.shown);
+}
+
 std::string unshowableName(const std::string& key) {
     return "ruxacfg: " + key +
            ": the chosen file's name cannot be shown on a line; choose another with 'ruxactl -Q'";
@@ -74,7 +79,11 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view
             // Export writes what import can set on a camera whatever runs there.
             if (setting.func == func && hasValue(setting, record) &&
                 (view == View::Lines || setting.reach != RuxaReach::Running)) {
-                appendLine(out, ruxacfgKey(setting), setting.get(record.shown));
+                if (holdsValue(setting, record)) {
+                    appendLine(out, ruxacfgKey(setting), setting.get(record.shown));
+                } else {
+                    out += ruxacfgKey(setting) + "=\n";
+                }
             }
         }
         for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
@@ -115,8 +124,9 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             json.key(setting.field);
             json.beginObject();
             json.key("value");
-            if (hasValue(setting, record)) {
-                json.number(setting.get(record.shown));
+            const int64_t value = setting.get(record.shown);
+            if (holdsValue(setting, record)) {
+                json.number(value);
             } else {
                 json.null();
             }
@@ -124,6 +134,12 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             json.number(low);
             json.key("max");
             json.number(high);
+            // A value a camera change left outside what the camera allows now is shown as it is.
+            if (holdsValue(setting, record) &&
+                (value < low || value > high || value == setting.excluded)) {
+                json.key("inRange");
+                json.boolean(false);
+            }
             if (setting.excluded != kRuxaNoExcludedValue) {
                 json.key("values");
                 json.beginArray();
@@ -240,8 +256,11 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                              " is not running; this setting exists only while it runs");
             continue;
         }
-        ruxacfgAppendNumber(values, ref.setting != nullptr ? ref.setting->get(record.shown)
-                                                           : static_cast<int64_t>(record.running));
+        if (ref.setting == nullptr || holdsValue(*ref.setting, record)) {
+            ruxacfgAppendNumber(values, ref.setting != nullptr
+                                            ? ref.setting->get(record.shown)
+                                            : static_cast<int64_t>(record.running));
+        }
         values += '\n';
     }
     if (!errors.empty()) {
