@@ -278,6 +278,30 @@ TEST(RuxacfgSet, AValueACameraChangeLeftOutOfRange) {
     EXPECT_EQ(cam.show("od.diffImgNum"), "3");
 }
 
+// A function that cannot be read leaves the others shown: its error in the JSON and on standard
+// error, exit 1; an export stays whole or nothing.
+TEST(RuxacfgShow, AFunctionThatCannotBeReadLeavesTheOthersShown) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(unlink(cam.settingPath("dis").c_str()), 0);
+    const std::string line = "cannot read the DIS setting file (the first 'ruxactl -b' creates it)";
+    RunResult r = cfg({"show", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ruxacfg: " + line + "\n");
+    ruxatest::JsonFlat flat;
+    ASSERT_TRUE(flat.parse(r.out)) << r.out;
+    EXPECT_EQ(flat.values["dis.error"], line);
+    EXPECT_EQ(flat.values["od.running"], "true");
+    EXPECT_EQ(flat.values["fd.settings.minSize.value"], cam.pref(8, "minSize"));
+    r = cfg({"show"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("dis."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ta.running=0\n"), std::string::npos) << r.out;
+    r = cfg({"export"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
 // A failure of the second function (TA, after OD) restores OD live and in its file.
 TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     struct Case {

@@ -36,7 +36,10 @@ class Ruxacfg {
     // `common`: the common mask value too.
     int show(const std::vector<RuxaFunction>& funcs, bool common, View view, std::string& out,
              std::vector<std::string>& errors);
-    bool loadShown(const std::vector<RuxaFunction>& funcs, bool common,
+    // Reads what show needs. A function that cannot be read gets its error line, and its words
+    // in mUnreadable; false when any could not be read, `commonRead` false when the common mask
+    // value could not.
+    bool loadShown(const std::vector<RuxaFunction>& funcs, bool common, bool& commonRead,
                    std::vector<std::string>& errors);
     int get(const std::vector<std::string>& keys, std::string& out,
             std::vector<std::string>& errors);
@@ -47,6 +50,7 @@ class Ruxacfg {
 
     RuxaApp mApp;
     RuxacfgRecords mRecords;
+    std::string mUnreadable[4];  // by RuxaFunction: why show could not read it, or ""
 };
 
 // Splits "KEY=VALUE"; false when there is no '='.

@@ -36,13 +36,21 @@ std::string unshowableName(const std::string& key) {
 
 }  // namespace
 
-bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common,
+bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common, bool& commonRead,
                         std::vector<std::string>& errors) {
-    std::string error;
+    bool all = true;
+    const auto unreadable = [&](RuxaFunction func, const std::string& line) {
+        errors.push_back(line);
+        const std::string prefix = "ruxacfg: ";
+        mUnreadable[func] =
+            line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+        all = false;
+    };
     for (RuxaFunction func : funcs) {
+        std::string error;
         if (!mRecords.load(func, error) || !mRecords.loadMasks(func, error)) {
-            errors.push_back(error);
-            return false;
+            unreadable(func, error);
+            continue;
         }
         // A name that a line cannot carry would break the output for every reader.
         const RuxacfgMaskKey* bad =
@@ -51,26 +59,39 @@ bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common,
                              return key.func == func && !ruxacfgCarriesName(mRecords.mask(key));
                          });
         if (bad != std::end(kRuxacfgMaskKeys)) {
-            errors.push_back(unshowableName(ruxacfgKey(*bad)));
-            return false;
+            unreadable(func, unshowableName(ruxacfgKey(*bad)));
         }
     }
-    if (common && !mRecords.loadMaskVal(error)) {
+    std::string error;
+    commonRead = !common || mRecords.loadMaskVal(error);
+    if (!commonRead) {
         errors.push_back(error);
-        return false;
     }
-    return true;
+    return all && commonRead;
 }
 
 int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view, std::string& out,
                   std::vector<std::string>& errors) {
-    if (!loadShown(funcs, common, errors)) {
+    // The functions that can be read are shown even when another cannot: a page still gets them,
+    // and the others' errors (exit 1). An export is whole or nothing, as an import takes it.
+    bool commonRead = true;
+    const bool all = loadShown(funcs, common, commonRead, errors);
+    if (!all && (view == View::Export || !commonRead)) {
         return kRuxacfgFailed;
     }
     if (view == View::Json) {
-        return appendJson(funcs, common, out, errors) ? kRuxacfgOk : kRuxacfgFailed;
+        // Whole or not at all: a reader must never get half an object.
+        std::string json;
+        if (!appendJson(funcs, common, json, errors)) {
+            return kRuxacfgFailed;
+        }
+        out += json;
+        return all ? kRuxacfgOk : kRuxacfgFailed;
     }
     for (RuxaFunction func : funcs) {
+        if (!mUnreadable[func].empty()) {
+            continue;
+        }
         const RuxacfgRecord& record = mRecords[func];
         if (view == View::Lines) {
             appendLine(out, std::string(ruxacfgFunctionKey(func)) + ".running", record.running);
@@ -95,7 +116,7 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view
     if (common) {
         appendLine(out, kRuxacfgMaskValKey, mRecords.maskVal());
     }
-    return kRuxacfgOk;
+    return all ? kRuxacfgOk : kRuxacfgFailed;
 }
 
 bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
@@ -106,6 +127,12 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
         const RuxacfgRecord& record = mRecords[func];
         json.key(ruxacfgFunctionKey(func));
         json.beginObject();
+        if (!mUnreadable[func].empty()) {
+            json.key("error");
+            json.string(mUnreadable[func].c_str());
+            json.endObject();
+            continue;
+        }
         json.key("running");
         json.boolean(record.running);
         json.key("settings");
