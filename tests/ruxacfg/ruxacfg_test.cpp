@@ -302,6 +302,37 @@ TEST(RuxacfgShow, AFunctionThatCannotBeReadLeavesTheOthersShown) {
     EXPECT_EQ(r.out, "");
 }
 
+// A function whose state the engine cannot report is taken for stopped, as the camera may answer
+// so for a closed one; but the line does not claim that it is closed or not running.
+TEST(RuxacfgSet, AStateTheEngineCannotReportIsNotGuessed) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(cam.ruxactl({"-o"}).status, 0);
+    const std::string before = everything(cam);
+    // A value other than the one it holds: that one would be no change, whatever the state.
+    const std::string other = cfg({"get", "dis.suppressSlowMotion"}).out == "1\n" ? "0" : "1";
+    struct Case {
+        std::string func;
+        std::string pair;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"DIS", "dis.suppressSlowMotion=" + other,
+         "open it with 'ruxactl -o' (after 'ruxactl -b')"},
+        {"OD", "od.alarmTimes=30", "this setting exists only while it runs"},
+    };
+    for (const Case& c : cases) {
+        cam.sim({"fail", "Ruxa_GetState:" + c.func, "0xF80000F3"});
+        const RunResult r = cfg({"set", c.pair});
+        EXPECT_EQ(r.status, 1) << c.pair;
+        EXPECT_EQ(r.err, "ruxacfg: " + c.pair + ": the engine did not report " + c.func +
+                             " as running (it may be stopped, or its state unreadable); " + c.hint +
+                             "\n");
+        cam.sim({"fail", "clear"});
+    }
+    EXPECT_EQ(everything(cam), before);
+}
+
 // A failure of the second function (TA, after OD) restores OD live and in its file.
 TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     struct Case {

@@ -249,10 +249,16 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
                          allowedWords(setting, low, high));
         return;
     }
+    // A function the engine did not report is taken for stopped (a camera may answer so for a
+    // closed function), but the line must not claim it is: the read may have failed.
+    const std::string notReported = std::string(": the engine did not report ") + name +
+                                    " as running (it may be stopped, or its state unreadable)";
     // A stopped OD has no alarm times to compare with.
     if (setting.reach == RuxaReach::Running && !record.running) {
-        errors.push_back("ruxacfg: " + text + ": " + name +
-                         " is not running; this setting exists only while it runs");
+        errors.push_back(
+            "ruxacfg: " + text +
+            (record.unknown ? notReported : ": " + std::string(name) + " is not running") +
+            "; this setting exists only while it runs");
         return;
     }
     // A value the function already has, live and in its file, is no change: it needs no
@@ -275,8 +281,10 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
             break;
         case RuxaReach::LiveOnly:
             if (!record.running) {
-                errors.push_back("ruxacfg: " + text + ": " + name +
-                                 " is closed; open it with 'ruxactl -o' (after 'ruxactl -b')");
+                errors.push_back(
+                    "ruxacfg: " + text +
+                    (record.unknown ? notReported : ": " + std::string(name) + " is closed") +
+                    "; open it with 'ruxactl -o' (after 'ruxactl -b')");
                 return;
             }
             break;
