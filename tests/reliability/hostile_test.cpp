@@ -554,6 +554,23 @@ TEST(SimulatedRoot, AnotherUsersIsNotAdopted) {
     }
 }
 
+// A user who may not read the setting files is told so, not that the files are missing.
+TEST_F(HostileCamera, AReaderWithoutRightsIsToldWhy) {
+    if (!canRunAsNobody()) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    ASSERT_EQ(chmod(camera.settingPath("od").c_str(), 0600), 0);
+    const RunResult r = ruxatest::run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                       "--clear-groups", ruxarel::tool("ruxacfg"), "show", "od"});
+    EXPECT_EQ(r.status, 1);
+    const std::string words =
+        std::string("ruxacfg: cannot read the OD setting file: ") + strerror(EACCES) + " (";
+    const size_t last = r.err.rfind("ruxacfg: ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(last, words.size(), words), 0) << r.err;
+    EXPECT_EQ(r.err.find("creates it"), std::string::npos) << r.err;
+}
+
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.
 TEST_F(HostileCamera, DeleteRefusesWhenTheCurrentFileCannotBeRead) {
     const std::string od = camera.settingPath("od");
