@@ -81,11 +81,11 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view
     }
     if (view == View::Json) {
         // Whole or not at all: a reader must never get half an object.
-        std::string json;
-        if (!appendJson(funcs, common, json, errors)) {
+        const size_t start = out.size();
+        if (!appendJson(funcs, common, out, errors)) {
+            out.resize(start);
             return kRuxacfgFailed;
         }
-        out += json;
         return all ? kRuxacfgOk : kRuxacfgFailed;
     }
     for (RuxaFunction func : funcs) {
