@@ -530,9 +530,11 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
         }
         return RV_IO_ERROR;
     }
-    // Each line is split in a copy of its own, so that the text stays as read for the caller's
-    // comparison without a second copy of the whole file.
-    std::string line;
+    // The caller's copy is taken before the text is split in place; reads that compare with
+    // nothing take no copy at all.
+    if (textOut != nullptr) {
+        *textOut = text;
+    }
     FieldCursor cursor;
     size_t pos = 0;
     unsigned lineNo = 0;
@@ -542,25 +544,26 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
             eol = text.size();
         }
         ++lineNo;
-        line.assign(text, pos, eol - pos);
+        char* line = &text[pos];
+        size_t len = eol - pos;
         pos = eol + 1;
-        if (line.empty()) {
+        if (len == 0) {
             continue;
         }
-        char* key = &line[0];
-        char* eq = static_cast<char*>(memchr(key, '=', line.size()));
+        // Split in place: the text is ours.
+        if (eol < text.size()) {
+            text[eol] = '\0';
+        }
+        char* eq = static_cast<char*>(memchr(line, '=', len));
         if (eq == nullptr) {
             engineMessage("corrupt state file %s (line %u)", path.c_str(), lineNo);
             return RV_IO_ERROR;
         }
         *eq = '\0';
-        if (!applyLine(state, key, eq + 1, &cursor)) {
+        if (!applyLine(state, line, eq + 1, &cursor)) {
             engineMessage("corrupt state file %s (line %u)", path.c_str(), lineNo);
             return RV_IO_ERROR;
         }
-    }
-    if (textOut != nullptr) {
-        textOut->swap(text);
     }
     for (int32_t f = 0; f < kFunctionCount; ++f) {
         if (!state->running[f]) {
