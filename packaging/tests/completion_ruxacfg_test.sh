@@ -26,7 +26,8 @@ check 'ruxacfg set fd.m' 'fd.minSize= fd.maxSize='
 check 'ruxacfg get c' 'common.maskVal'
 check 'ruxacfg set fd.minSize=1' ''
 check 'ruxacfg set od.interval=6 --d' '--dry-run'
-check 'ruxacfg import -' '--dry-run -'
+check 'ruxacfg import -' '--dry-run --if-revision -'
+check 'ruxacfg set od.interval=6 --i' '--if-revision'
 check "ruxacfg import $dir/cam" "$dir/camera.conf $dir/cameras.txt"
 check 'ruxacfg frob ' ''
 

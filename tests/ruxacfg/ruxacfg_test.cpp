@@ -333,6 +333,44 @@ TEST(RuxacfgSet, AStateTheEngineCannotReportIsNotGuessed) {
     EXPECT_EQ(everything(cam), before);
 }
 
+// The revision of show names everything it reports; a change guarded by one that is no longer
+// the settings' own (changed by either front end since) changes nothing and exits 3.
+TEST(RuxacfgSet, ARevisionGuardsAgainstUnseenChanges) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const auto revision = [](const std::vector<std::string>& args) {
+        ruxatest::JsonFlat flat;
+        const RunResult r = cfg(args);
+        EXPECT_TRUE(flat.parse(r.out)) << r.out;
+        return flat.values["revision"];
+    };
+    const std::string first = revision({"show", "--json"});
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(revision({"show", "--json", "od"}), first) << "whichever functions are shown";
+    EXPECT_EQ(revision({"show", "--json"}), first) << "the same settings, the same revision";
+
+    RunResult r = cfg({"set", "od.interval=6", "--if-revision", first});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string second = revision({"show", "--json"});
+    EXPECT_NE(second, first);
+    r = cfg({"set", "--if-revision", first, "od.interval=7"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "ruxacfg: the settings changed since revision " + first + " (now " + second +
+                         "); nothing was changed\n");
+    EXPECT_EQ(cam.show("od.interval"), "6");
+
+    ASSERT_EQ(cam.ruxactl({"-d", "5"}).status, 0);
+    const std::string third = revision({"show", "--json"});
+    EXPECT_NE(third, second) << "a change of the other front end counts too";
+    const std::string file = cam.root().path() + "/od.txt";
+    ruxatest::writeFile(file, "od.interval=7\n");
+    EXPECT_EQ(cfg({"import", file, "--if-revision", second}).status, 3);
+    r = cfg({"import", file, "--if-revision", third});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.show("od.interval"), "7");
+    EXPECT_EQ(cfg({"set", "od.interval=8", "--if-revision"}).status, 2);
+}
+
 // A failure of the second function (TA, after OD) restores OD live and in its file.
 TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     struct Case {

@@ -16,6 +16,7 @@ namespace tolvek {
 constexpr int kRuxacfgOk = 0;
 constexpr int kRuxacfgFailed = 1;
 constexpr int kRuxacfgUsage = 2;
+constexpr int kRuxacfgStale = 3;  // --if-revision named settings that have changed since
 
 class Ruxacfg {
   public:
@@ -43,8 +44,13 @@ class Ruxacfg {
                    std::vector<std::string>& errors);
     int get(const std::vector<std::string>& keys, std::string& out,
             std::vector<std::string>& errors);
-    int change(const std::vector<RuxacfgPair>& pairs, bool dryRun, std::string& out,
-               std::vector<std::string>& errors);
+    int change(const std::vector<RuxacfgPair>& pairs, bool dryRun, const std::string& ifRevision,
+               std::string& out, std::vector<std::string>& errors);
+    // The revision of everything show reports: a digest of it, the same for every run that sees
+    // the same settings, states, mask choices and errors.
+    std::string revision();
+    void appendLines(const std::vector<RuxaFunction>& funcs, bool common, View view,
+                     std::string& out);
     bool appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                     std::vector<std::string>& errors);
 

@@ -1,6 +1,7 @@
 // set and import: a list of pairs checked whole, then applied all or nothing, or only described
 // with --dry-run.
 #include "Ruxacfg.h"
+#include "RuxacfgFaults.h"
 
 namespace tolvek {
 
@@ -46,8 +47,19 @@ bool ruxacfgParseImport(const std::string& text, const std::string& source,
     return errors.size() == errorsBefore;
 }
 
-int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun, std::string& out,
+int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
+                    const std::string& ifRevision, std::string& out,
                     std::vector<std::string>& errors) {
+    // Under the lock a change holds: nothing can change the settings between this look and the
+    // change, so a caller's view of them is never overwritten unseen.
+    if (!ifRevision.empty()) {
+        const std::string now = revision();
+        if (now != ifRevision) {
+            errors.push_back("ruxacfg: the settings changed since revision " +
+                             ruxacfgShown(ifRevision) + " (now " + now + "); nothing was changed");
+            return kRuxacfgStale;
+        }
+    }
     RuxacfgChange change(mApp, mRecords);
     if (!change.check(pairs, errors)) {
         return kRuxacfgFailed;

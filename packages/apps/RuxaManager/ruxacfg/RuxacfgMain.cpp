@@ -19,9 +19,9 @@ namespace {
 constexpr const char kUsage[] =
     "usage: ruxacfg show [FUNC...] [--json]\n"
     "       ruxacfg get KEY...\n"
-    "       ruxacfg set KEY=VALUE... [--dry-run]\n"
+    "       ruxacfg set KEY=VALUE... [--dry-run] [--if-revision REV]\n"
     "       ruxacfg export [FUNC...]\n"
-    "       ruxacfg import FILE|- [--dry-run]\n"
+    "       ruxacfg import FILE|- [--dry-run] [--if-revision REV]\n"
     "       ruxacfg --version\n"
     "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
@@ -118,6 +118,8 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
     bool json = false;
     bool dryRun = false;
     bool options = true;
+    std::string ifRevision;
+    const bool changing = command == "set" || command == "import";
     for (int i = 2; i < argc; ++i) {
         if (!options) {
             args.push_back(argv[i]);
@@ -125,8 +127,14 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             options = false;
         } else if (strcmp(argv[i], "--json") == 0 && command == "show") {
             json = true;
-        } else if (strcmp(argv[i], "--dry-run") == 0 && (command == "set" || command == "import")) {
+        } else if (strcmp(argv[i], "--dry-run") == 0 && changing) {
             dryRun = true;
+        } else if (strcmp(argv[i], "--if-revision") == 0 && changing) {
+            if (i + 1 == argc || argv[i + 1][0] == '\0') {
+                return usageError("--if-revision needs the REV that 'ruxacfg show --json' gave",
+                                  errors);
+            }
+            ifRevision = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return usageError("unknown option '" + ruxacfgShown(argv[i]) + "'", errors);
         } else {
@@ -169,7 +177,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         if (pairs.empty()) {
             return usageError("set needs at least one KEY=VALUE", errors);
         }
-        return change(pairs, dryRun, out, errors);
+        return change(pairs, dryRun, ifRevision, out, errors);
     }
     if (command == "import") {
         if (args.size() != 1) {
@@ -191,7 +199,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
                                 errors)) {
             return kRuxacfgFailed;
         }
-        return change(pairs, dryRun, out, errors);
+        return change(pairs, dryRun, ifRevision, out, errors);
     }
     return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }

@@ -1,5 +1,8 @@
 // show, get and export: the settings as KEY=VALUE lines or one JSON object with the ranges this
 // camera accepts now.
+#include <stdint.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -88,6 +91,13 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view
         }
         return all ? kRuxacfgOk : kRuxacfgFailed;
     }
+    appendLines(funcs, common, view, out);
+    return all ? kRuxacfgOk : kRuxacfgFailed;
+}
+
+// The lines of the functions read, and of the common mask value.
+void Ruxacfg::appendLines(const std::vector<RuxaFunction>& funcs, bool common, View view,
+                          std::string& out) {
     for (RuxaFunction func : funcs) {
         if (!mUnreadable[func].empty()) {
             continue;
@@ -116,13 +126,64 @@ int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view
     if (common) {
         appendLine(out, kRuxacfgMaskValKey, mRecords.maskVal());
     }
-    return all ? kRuxacfgOk : kRuxacfgFailed;
+}
+
+std::string Ruxacfg::revision() {
+    const std::vector<RuxaFunction> all(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions));
+    std::vector<std::string> errors;
+    bool commonRead = true;
+    loadShown(all, true, commonRead, errors);
+    // FNV-1a, 64 bits, over what show reports, taken as it is held (no text is formed): a change
+    // of any of it changes the revision; no secret is at stake.
+    uint64_t hash = 14695981039346656037ULL;
+    const auto bytes = [&hash](const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash = (hash ^ p[i]) * 1099511628211ULL;
+        }
+    };
+    // A number in one step: values are few and whole, a byte at a time would only cost more.
+    const auto number = [&hash](int64_t value) {
+        hash = (hash ^ static_cast<uint64_t>(value)) * 1099511628211ULL;
+        hash ^= hash >> 29;
+    };
+    const auto text = [&bytes](const std::string& value) {
+        bytes(value.c_str(), value.size() + 1);
+    };
+    constexpr int64_t kNoValue = INT64_MIN;
+    constexpr int64_t kNotShown = INT64_MIN + 1;
+    for (RuxaFunction func : all) {
+        text(mUnreadable[func]);
+        if (!mUnreadable[func].empty()) {
+            continue;
+        }
+        const RuxacfgRecord& record = mRecords[func];
+        number(record.running);
+        for (const RuxaSetting& setting : kRuxaSettings) {
+            if (setting.func == func) {
+                number(!hasValue(setting, record)     ? kNotShown
+                       : !holdsValue(setting, record) ? kNoValue
+                                                      : setting.get(record.shown));
+            }
+        }
+        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+            if (key.func == func) {
+                text(mRecords.mask(key));
+            }
+        }
+    }
+    number(commonRead ? static_cast<int64_t>(mRecords.maskVal()) : kNotShown);
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
 bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                          std::vector<std::string>& errors) {
     JsonWriter json(out);
     json.beginObject();
+    json.key("revision");
+    json.string(revision().c_str());
     for (RuxaFunction func : funcs) {
         const RuxacfgRecord& record = mRecords[func];
         json.key(ruxacfgFunctionKey(func));
