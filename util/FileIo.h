@@ -138,6 +138,12 @@ inline bool writeAll(int fd, const void* buf, size_t len) {
     return true;
 }
 
+// The words for an errno value of a failed open: openRegular refuses anything but a regular file
+// with EINVAL, whose own words ("Invalid argument") would say nothing to a user.
+inline const char* openFailureText(int err) {
+    return err == EINVAL ? "not a regular file" : strerror(err);
+}
+
 // Why the process could not open the few files that one platform call may hold open at once (a
 // lock, the file, its folder, a copy): out of descriptors or memory; or 0. The cause of a failed
 // platform call that the platform's result code cannot name.

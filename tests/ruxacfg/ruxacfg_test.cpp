@@ -774,7 +774,8 @@ TEST(RuxacfgUsage, ADryRunNeverWaitsForTheLock) {
     const std::string lockPath = cam.root().local("/var/lock/ruxactl.lock");
     const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);  // another open of the file: the tool's lock conflicts
+    // Another open of the file, in a root of this test's own: the tool's lock conflicts.
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     RunResult r = cfg({"set", "od.interval=6", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");

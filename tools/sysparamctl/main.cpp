@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FileIo.h"
 #include "OutOfMemory.h"
 #include "OutputCheck.h"
 #include "sl_prm.h"
@@ -55,8 +56,7 @@ int failure(int rc, const char* what = nullptr) {
         fprintf(stderr, ": %s", what);
     }
     if ((rc == SYSL_PRM_E_OPEN || rc == SYSL_PRM_E_WRITE) && err != 0) {
-        // A name that leads to anything but a regular file is refused before it is opened.
-        fprintf(stderr, ": %s", err == EINVAL ? "not a regular file" : strerror(err));
+        fprintf(stderr, ": %s", tolvek::openFailureText(err));
     }
     fputc('\n', stderr);
     return kExitFailure;

@@ -1,9 +1,10 @@
 #include "RuxacfgFaults.h"
 
-#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "FileIo.h"
 
 namespace tolvek {
 
@@ -17,9 +18,7 @@ std::string ruxacfgWhy(int err, retval_t ret) {
     if (err == 0) {
         return " (" + ruxacfgCode(ret) + ")";
     }
-    // Files are opened only when they are regular files; anything else is refused as EINVAL.
-    const char* reason = err == EINVAL ? "not a regular file" : strerror(err);
-    return std::string(": ") + reason + " (" + ruxacfgCode(ret) + ")";
+    return std::string(": ") + openFailureText(err) + " (" + ruxacfgCode(ret) + ")";
 }
 
 std::string ruxacfgShown(const std::string& text) {
