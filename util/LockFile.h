@@ -117,21 +117,22 @@ class WakeTimer {
 }  // namespace lockfile_detail
 
 // One try without waiting: 0 when taken, EWOULDBLOCK when another process holds the lock, else
-// the errno value of the failure.
-inline int tryLock(int fd) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+// the errno value of the failure. `how` is LOCK_EX, or LOCK_SH for a reader.
+inline int tryLock(int fd, int how = LOCK_EX) {
+    if (flock(fd, how | LOCK_NB) == 0) {
         return 0;
     }
     return errno == EINTR ? EWOULDBLOCK : errno;
 }
 
-// Takes an exclusive lock on fd within kLockWaitSeconds. 0 when taken, else an errno value:
+// Takes the lock on fd (`how`: LOCK_EX, or LOCK_SH for a reader) within kLockWaitSeconds. 0 when
+// taken, else an errno value:
 // EWOULDBLOCK when another process kept it for the whole wait. The wait is a blocking one in the
 // kernel's queue of the lock, ended by a timer at the bound at the latest: a waiter is woken the
 // moment the lock is free, so contention alone never makes a run give up (a run that polled
 // could be overtaken at every release).
-inline int lockWithinBound(int fd) {
-    int rc = tryLock(fd);
+inline int lockWithinBound(int fd, int how = LOCK_EX) {
+    int rc = tryLock(fd, how);
     if (rc != EWOULDBLOCK) {
         return rc;
     }
@@ -140,7 +141,7 @@ inline int lockWithinBound(int fd) {
     while (lockfile_detail::nowMs() < deadline) {
         if (timer.armed()) {
             // Bounded: the timer's signal ends the wait at the deadline, and every 20 ms after.
-            if (flock(fd, LOCK_EX) == 0) {
+            if (flock(fd, how) == 0) {
                 return 0;
             }
             if (errno != EINTR) {
@@ -148,7 +149,7 @@ inline int lockWithinBound(int fd) {
             }
         } else {
             // No timer to be had: the bound is kept by asking again every 10 ms.
-            rc = tryLock(fd);
+            rc = tryLock(fd, how);
             if (rc != EWOULDBLOCK) {
                 return rc;
             }
@@ -157,7 +158,7 @@ inline int lockWithinBound(int fd) {
         }
     }
     // One last try: the lock may have come free with the wake.
-    return tryLock(fd);
+    return tryLock(fd, how);
 }
 
 // The process that holds a lock on the file open at fd, as the kernel lists it; 0 when unknown.
@@ -195,7 +196,7 @@ inline long lockHolder(int fd) {
     return holder;
 }
 
-// An exclusive lock on a dedicated lock file, held for the object's life.
+// A lock on a dedicated lock file, exclusive or shared, held for the object's life.
 class LockFile {
   public:
     LockFile() = default;
@@ -209,11 +210,14 @@ class LockFile {
 
     // Opens localPath (created 0600, never through a link), refuses it unless it is a regular
     // file with one name owned by the effective user, closes it to group and others, and waits
-    // at most kLockWaitSeconds for the lock. On failure writes one line starting with `what` on
-    // standard error, naming the file and, when the kernel tells, the process that holds it.
-    // With makeFolder, a missing folder of the lock file is made first (the system's lock
-    // folder, which many small camera systems lack).
-    bool acquire(const char* localPath, const char* what, bool makeFolder = false) {
+    // at most kLockWaitSeconds for the lock (`how`: LOCK_EX, or LOCK_SH for a reader). On failure
+    // writes one line starting with `what` on standard error, naming the file and, when the
+    // kernel tells, the process that holds it. With makeFolder, a missing folder of the lock
+    // file is made first (the system's lock folder, which many small camera systems lack).
+    // With `mayNotOpen`, a lock file this user may not open or make (another user's, on a
+    // read-only or missing folder) is no failure: false without a line, *mayNotOpen set.
+    bool acquire(const char* localPath, const char* what, bool makeFolder = false,
+                 int how = LOCK_EX, bool* mayNotOpen = nullptr) {
         if (mFd >= 0) {
             return true;
         }
@@ -224,6 +228,11 @@ class LockFile {
         int fd = open(localPath, flags, 0600);
         if (fd < 0 && errno == ENOENT && makeFolder && makeFolderOf(localPath)) {
             fd = open(localPath, flags, 0600);
+        }
+        if (fd < 0 && mayNotOpen != nullptr &&
+            (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT)) {
+            *mayNotOpen = true;
+            return false;
         }
         if (fd < 0) {
             return fail(what, localPath, "cannot open the lock file", errno);
@@ -242,7 +251,7 @@ class LockFile {
             fflush(stderr);
             return false;
         }
-        int rc = lockWithinBound(fd);
+        int rc = lockWithinBound(fd, how);
         if (rc == EWOULDBLOCK) {
             long holder = lockHolder(fd);
             close(fd);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -381,6 +382,76 @@ INSTANTIATE_TEST_SUITE_P(SettingFiles, ConcurrencyTest, ::testing::ValuesIn(case
 }  // namespace
 
 namespace {
+
+// The number after "KEY=" on its line of `ruxacfg show`, or -1.
+int shownValue(const std::string& lines, const std::string& key) {
+    const size_t at = lines.find("\n" + key + "=");
+    return at == std::string::npos ? -1 : atoi(lines.c_str() + at + key.size() + 2);
+}
+
+// One change of TA and FD, again and again with another value for both, while readers show and
+// get both: a reader holds the lock shared over all its reads, so it never sees one function
+// before a change and the other after it; and the readers never make the writer give up.
+TEST(ReadersAlongsideAChange, EveryReadIsOneMoment) {
+    constexpr int kReads = 40;
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "TA"});
+    ASSERT_EQ(ruxatest::run({"ruxacfg", "set", "ta.gcAreaRate=10", "fd.threshRatio=10"}).status, 0);
+    std::atomic<bool> done{false};
+    std::string writerFailure;
+    int changes = 0;
+    std::thread writer([&] {
+        // Bounded: ends when the readers are done, or after 100,000 changes.
+        for (int n = 0; n < 100000 && !done; ++n) {
+            const std::string v = std::to_string(10 + 10 * (n % 4));
+            const ruxatest::RunResult r =
+                ruxatest::run({"ruxacfg", "set", "ta.gcAreaRate=" + v, "fd.threshRatio=" + v});
+            if (r.status != 0) {
+                writerFailure = r.err;
+                return;
+            }
+            ++changes;
+        }
+    });
+    std::vector<std::string> torn[2];
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&, i] {
+            for (int n = 0; n < kReads; ++n) {
+                int ta = -1;
+                int fd = -1;
+                if (i == 0) {
+                    const ruxatest::RunResult r = ruxatest::run({"ruxacfg", "show", "ta", "fd"});
+                    ta = shownValue("\n" + r.out, "ta.gcAreaRate");
+                    fd = shownValue("\n" + r.out, "fd.threshRatio");
+                } else {
+                    const ruxatest::RunResult r =
+                        ruxatest::run({"ruxacfg", "get", "ta.gcAreaRate", "fd.threshRatio"});
+                    ta = atoi(r.out.c_str());
+                    fd = atoi(r.out.c_str() + r.out.find('\n') + 1);
+                }
+                if (ta != fd || ta < 10) {
+                    torn[i].push_back("TA " + std::to_string(ta) + ", FD " + std::to_string(fd));
+                }
+            }
+        });
+    }
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(writerFailure, "");
+    EXPECT_GT(changes, 0);
+    for (const std::vector<std::string>& reads : torn) {
+        EXPECT_TRUE(reads.empty()) << reads.size() << " torn reads, the first: " << reads[0];
+    }
+    ruxarel::reportFigures("readers alongside a change | " + std::to_string(2 * kReads) +
+                           " reads (show, get) during " + std::to_string(changes) +
+                           " changes of TA and FD | " +
+                           std::to_string(torn[0].size() + torn[1].size()) + " torn");
+}
 
 // Sixteen writers of both front ends contend for the settings lock for a minute, with TA and FD
 // running and DIS open: no run gives up on the lock (a waiter is woken when the lock comes free,

@@ -41,7 +41,9 @@ struct Timed {
 };
 
 Timed timed(const Command& argv) {
-    Command guarded = {"/usr/bin/timeout", "-s", "KILL", "30", ruxarel::tool(argv.at(0))};
+    const std::string& program = argv.at(0);
+    Command guarded = {"/usr/bin/timeout", "-s", "KILL", "30",
+                       program[0] == '/' ? program : ruxarel::tool(program)};
     guarded.insert(guarded.end(), argv.begin() + 1, argv.end());
     auto start = std::chrono::steady_clock::now();
     Timed t;
@@ -75,15 +77,18 @@ class LockHolder {
     LockHolder(const std::string& path, bool asNobody) {
         mPid = fork();
         if (mPid == 0) {
+            // No output of its own, and no child of its own (-F): killed, it leaves nothing
+            // behind that holds the lock or the test's output open.
             int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
             dup2(null, 1);
+            dup2(null, 2);
             if (asNobody) {
                 execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups", "/usr/bin/flock", "-x", path.c_str(), "sleep", "60",
+                      "--clear-groups", "/usr/bin/flock", "-F", "-x", path.c_str(), "sleep", "60",
                       static_cast<char*>(nullptr));
             } else {
-                execl("/usr/bin/flock", "flock", "-x", path.c_str(), "sleep", "60",
+                execl("/usr/bin/flock", "flock", "-F", "-x", path.c_str(), "sleep", "60",
                       static_cast<char*>(nullptr));
             }
             _exit(127);
@@ -174,6 +179,24 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
             EXPECT_LT(quick.seconds, 2.0) << ruxarel::joined(c);
             EXPECT_EQ(quick.r.err.find("settings lock"), std::string::npos)
                 << ruxarel::joined(c) << ": " << quick.r.err;
+        }
+        // A reader of ruxacfg holds the lock shared: it waits for the holder within the same
+        // bound, and then fails rather than show what may be half of a change.
+        t = timed({"ruxacfg", "show"});
+        EXPECT_EQ(t.r.status, 1);
+        EXPECT_EQ(t.r.out, "");
+        EXPECT_EQ(t.r.err, "ruxacfg: settings lock: " + settingsLock + " is locked by process " +
+                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+        EXPECT_LT(t.seconds, 15.0);
+        // A user who may not open root's lock file reads without it, at once (here it gets as
+        // far as the frame rate, which only root may read).
+        if (canRunAsNobody()) {
+            t = timed({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       ruxarel::tool("ruxacfg"), "show", "--json"});
+            EXPECT_LT(t.seconds, 2.0);
+            EXPECT_EQ(t.r.err.find("settings lock"), std::string::npos) << t.r.err;
+            EXPECT_NE(t.r.err.find("ruxacfg: cannot read the video frame rate"), std::string::npos)
+                << t.r.err;
         }
     }
     {
@@ -271,10 +294,14 @@ TEST_F(HostileCamera, NoRunGoesOnWithoutItsLock) {
         c.plant(lock);
         const std::string before = camera.settingFile("od");
         const std::string live = camera.show("od.interval");
-        Timed t = timed({"ruxactl", "-i", "5"});
-        EXPECT_EQ(t.r.status, 1) << c.what;
-        EXPECT_NE(t.r.err.find("settings lock: "), std::string::npos) << c.what << ": " << t.r.err;
-        EXPECT_NE(t.r.err.find(c.words), std::string::npos) << c.what << ": " << t.r.err;
+        for (const Command& command :
+             std::vector<Command>{{"ruxactl", "-i", "5"}, {"ruxacfg", "show"}}) {
+            Timed t = timed(command);
+            EXPECT_EQ(t.r.status, 1) << c.what;
+            EXPECT_NE(t.r.err.find("settings lock: "), std::string::npos)
+                << c.what << ": " << t.r.err;
+            EXPECT_NE(t.r.err.find(c.words), std::string::npos) << c.what << ": " << t.r.err;
+        }
         EXPECT_EQ(camera.settingFile("od"), before) << c.what;
         EXPECT_EQ(camera.show("od.interval"), live) << c.what;
     }

@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JsonFlat.h"
@@ -766,25 +768,44 @@ TEST(RuxacfgUsage, TheConventionsOfCommandLineTools) {
     EXPECT_EQ(cam.show("od.interval"), "4");
 }
 
-// A dry run only reads: it never waits for a writer's lock, which a change does, saying so in
-// ruxacfg's own words.
-TEST(RuxacfgUsage, ADryRunNeverWaitsForTheLock) {
+// Readers (show, get, export, a dry run) share the lock: they never hold up each other, and
+// they wait for a change to end, so that what they report is the settings before it or after
+// it. A change waits for readers within the same bound, and says so in ruxacfg's own words.
+TEST(RuxacfgUsage, ReadersShareTheLockAndWaitForAChange) {
     SimCamera cam;
-    bootAndStart(cam, {"OD"});
+    bootAndStart(cam, {});
     const std::string lockPath = cam.root().local("/var/lock/ruxactl.lock");
     const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     // Another open of the file, in a root of this test's own: the tool's lock conflicts.
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
     RunResult r = cfg({"set", "od.interval=6", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "od.interval: 4 -> 6\n");
+    EXPECT_EQ(cfg({"get", "od.interval"}).out, "4\n");
+    EXPECT_EQ(cfg({"export", "od"}).status, 0);
     r = cfg({"set", "od.interval=6"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("ruxacfg: settings lock: " + lockPath + " is locked by ", 0), 0u)
         << r.err;
+    EXPECT_EQ(cam.pref(6, "interval"), "4");
+
+    // A change in progress (this test, holding the lock exclusively, writes the file and lets
+    // go): a reader started meanwhile reports the value after it.
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::thread change([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cam.sim({"pref", "set", "6", "interval", "7"});
+        flock(fd, LOCK_UN);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    r = cfg({"get", "od.interval"});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    change.join();
     close(fd);
-    EXPECT_EQ(cam.show("od.interval"), "4");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "7\n");
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
 }
 
 // The bash completion offers exactly the keys the tool shows, in its order.

@@ -1,4 +1,5 @@
-// An exclusive lock that one run of a front end holds while it reads, changes and writes settings.
+// The lock that one run of a front end holds while it reads, changes and writes settings:
+// exclusive for a change, shared for a reader that must see one moment of all the settings.
 #ifndef TOLVEK_RUXA_SETTINGS_LOCK_H
 #define TOLVEK_RUXA_SETTINGS_LOCK_H
 
@@ -9,7 +10,9 @@ namespace tolvek {
 // A setter reads a whole record (live or saved), changes one field and writes the whole record
 // back to the engine and the setting file. Two runs doing that at once would each write back the
 // other's field unchanged, so the lock spans the whole read-modify-write of a run, not single
-// file writes. Readers need no lock: every file is replaced whole.
+// file writes. A single file is always replaced whole, so a reader of one needs no lock; a
+// reader of several (every function's record at once) takes it shared, and so never sees one
+// function before a change and another after it.
 class RuxaSettingsLock {
   public:
     RuxaSettingsLock() = default;
@@ -21,6 +24,11 @@ class RuxaSettingsLock {
     // when it cannot be opened or taken: the caller must then change nothing. The line begins
     // with `what`, so that a front end's lines all begin alike.
     bool acquire(const char* what = "settings lock");
+    // Takes it shared, waiting at most the same bound for a change to end; never exclusively,
+    // so readers never hold up each other. A user who may not open the lock (it is the
+    // changing user's own, 0600) reads without it: true, and locked() stays false. False, with
+    // the line, when the lock is there to take and cannot be taken.
+    bool acquireShared(const char* what);
     bool locked() const { return mLock.locked(); }
 
   private:

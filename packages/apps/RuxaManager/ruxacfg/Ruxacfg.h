@@ -27,8 +27,10 @@ class Ruxacfg {
     // Runs one command; `out` receives standard output, `errors` the lines for standard error.
     int run(int argc, char** argv, std::string& out, std::vector<std::string>& errors);
 
-    // Whether the command changes settings (and so runs under the settings lock).
-    static bool changes(int argc, char** argv);
+    // How a command holds the settings lock: a change exclusively; a reader (show, get, export,
+    // a dry run) shared, so that it sees one moment of every setting; usage and --version not.
+    enum class Hold { None, Shared, Exclusive };
+    static Hold hold(int argc, char** argv);
     static const char* usage();
 
   private:

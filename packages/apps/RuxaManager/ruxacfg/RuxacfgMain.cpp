@@ -86,17 +86,25 @@ const char* Ruxacfg::usage() {
     return kUsage;
 }
 
-bool Ruxacfg::changes(int argc, char** argv) {
-    if (argc < 2 || (strcmp(argv[1], "set") != 0 && strcmp(argv[1], "import") != 0)) {
-        return false;
+Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
+    if (argc < 2) {
+        return Hold::None;
+    }
+    const char* command = argv[1];
+    if (strcmp(command, "show") == 0 || strcmp(command, "get") == 0 ||
+        strcmp(command, "export") == 0) {
+        return Hold::Shared;
+    }
+    if (strcmp(command, "set") != 0 && strcmp(command, "import") != 0) {
+        return Hold::None;
     }
     // As the command line is parsed: options end at "--".
     for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--dry-run") == 0) {
-            return false;
+            return Hold::Shared;
         }
     }
-    return true;
+    return Hold::Exclusive;
 }
 
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {

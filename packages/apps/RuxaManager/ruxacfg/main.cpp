@@ -37,12 +37,16 @@ int main(int argc, char** argv) {
     {
         // A change takes the same lock as ruxactl's before the service opens its stores, and
         // holds it until they are released: a change never interleaves with another run's. A
-        // lock that cannot be taken within its bound fails the run, which then changes nothing;
-        // the lock has said why on standard error. Readers, a dry run among them, need no lock:
-        // every file is replaced whole.
+        // reader, a dry run among them, holds it shared over all its reads: what it reports is
+        // one moment of the settings, never half of a change. A lock that cannot be taken
+        // within its bound fails the run, which then changes nothing; the lock has said why on
+        // standard error.
+        using Hold = tolvek::Ruxacfg::Hold;
+        const char* const what = "ruxacfg: settings lock";
+        const Hold hold = tolvek::Ruxacfg::hold(argc, argv);
         tolvek::RuxaSettingsLock settingsLock;
-        if (tolvek::Ruxacfg::changes(argc, argv) &&
-            !settingsLock.acquire("ruxacfg: settings lock")) {
+        if ((hold == Hold::Exclusive && !settingsLock.acquire(what)) ||
+            (hold == Hold::Shared && !settingsLock.acquireShared(what))) {
             return tolvek::kRuxacfgFailed;
         }
         tolvek::Ruxacfg cfg;
