@@ -144,6 +144,45 @@ TEST(RuxacfgShow, StoppedFunctionsShowTheirFilesAndGetPrintsBareValues) {
         "ruxacfg: od.alarmTimes: OD is not running; this setting exists only while it runs\n");
 }
 
+// Whether the coprocessor is booted and whether a function runs are said only when known: the
+// platform has no question for the first, so only a running function proves it; a state the
+// engine could not report is null (empty in the lines and in get), not "stopped".
+TEST(RuxacfgShow, BootedAndRunningAreNeverGuessed) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    struct Case {
+        const char* step;
+        const char* booted;
+        const char* odRunning;
+        const char* disRunning;
+    };
+    const Case cases[] = {
+        {"booted, nothing runs", "null", "false", "false"},
+        {"OD started", "true", "true", "false"},
+        {"DIS unreadable", "true", "true", "null"},
+        {"OD stopped, DIS unreadable", "null", "false", "null"},
+    };
+    for (const Case& c : cases) {
+        const std::string step = c.step;
+        if (step == "OD started") {
+            cam.sim({"viewer", "start", "OD"});
+        } else if (step == "DIS unreadable") {
+            cam.sim({"fail", "Ruxa_GetState:DIS", "0xF80000F3"});
+        } else if (step == "OD stopped, DIS unreadable") {
+            cam.sim({"viewer", "stop", "OD"});
+        }
+        const RunResult r = cfg({"show", "--json"});
+        EXPECT_EQ(r.status, 0) << step << ": " << r.err;
+        ruxatest::JsonFlat flat;
+        ASSERT_TRUE(flat.parse(r.out)) << r.out;
+        EXPECT_EQ(flat.values["booted"], c.booted) << step;
+        EXPECT_EQ(flat.values["od.running"], c.odRunning) << step;
+        EXPECT_EQ(flat.values["dis.running"], c.disRunning) << step;
+    }
+    EXPECT_NE(cfg({"show", "dis"}).out.find("dis.running=\n"), std::string::npos);
+    EXPECT_EQ(cfg({"get", "dis.running", "od.running"}).out, "\n0\n");
+}
+
 TEST(RuxacfgShow, RangesFollowTheSensorAndTheFrameRate) {
     struct Case {
         const char* sensor;

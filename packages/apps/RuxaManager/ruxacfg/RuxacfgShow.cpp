@@ -104,7 +104,13 @@ void Ruxacfg::appendLines(const std::vector<RuxaFunction>& funcs, bool common, V
         }
         const RuxacfgRecord& record = mRecords[func];
         if (view == View::Lines) {
-            appendLine(out, std::string(ruxacfgFunctionKey(func)) + ".running", record.running);
+            // A state the engine could not report is not claimed either way.
+            const std::string key = std::string(ruxacfgFunctionKey(func)) + ".running";
+            if (record.unknown) {
+                out += key + "=\n";
+            } else {
+                appendLine(out, key, record.running);
+            }
         }
         for (const RuxaSetting& setting : kRuxaSettings) {
             // Export writes what import can set on a camera whatever runs there.
@@ -158,7 +164,7 @@ std::string Ruxacfg::revision() {
             continue;
         }
         const RuxacfgRecord& record = mRecords[func];
-        number(record.running);
+        number(record.unknown ? 2 : static_cast<int64_t>(record.running));
         for (const RuxaSetting& setting : kRuxaSettings) {
             if (setting.func == func) {
                 number(!hasValue(setting, record)     ? kNotShown
@@ -184,6 +190,15 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
     json.beginObject();
     json.key("revision");
     json.string(revision().c_str());
+    // The platform has no question for whether the coprocessor is booted: a function that runs
+    // says it is; when none does, it may be off or only idle, and that is not guessed.
+    json.key("booted");
+    if (std::any_of(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
+                    [&](RuxaFunction func) { return mRecords[func].running; })) {
+        json.boolean(true);
+    } else {
+        json.null();
+    }
     for (RuxaFunction func : funcs) {
         const RuxacfgRecord& record = mRecords[func];
         json.key(ruxacfgFunctionKey(func));
@@ -195,7 +210,11 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             continue;
         }
         json.key("running");
-        json.boolean(record.running);
+        if (record.unknown) {
+            json.null();  // the engine could not report it: stopped, or only unreadable
+        } else {
+            json.boolean(record.running);
+        }
         json.key("settings");
         json.beginObject();
         for (const RuxaSetting& setting : kRuxaSettings) {
@@ -344,7 +363,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                              " is not running; this setting exists only while it runs");
             continue;
         }
-        if (ref.setting == nullptr || holdsValue(*ref.setting, record)) {
+        if (ref.setting != nullptr ? holdsValue(*ref.setting, record) : !record.unknown) {
             ruxacfgAppendNumber(values, ref.setting != nullptr
                                             ? ref.setting->get(record.shown)
                                             : static_cast<int64_t>(record.running));
