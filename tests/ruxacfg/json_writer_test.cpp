@@ -35,6 +35,23 @@ TEST(JsonWriter, EscapesEveryByteThatNeedsIt) {
         ASSERT_TRUE(flat.parse("{\"k\": " + out + "}")) << out;
         EXPECT_EQ(flat.values["k"], c.in);
     }
+    // Bytes that are no UTF-8 (a value given, a file name from outside): each becomes U+FFFD,
+    // and the characters around them stay.
+    const Case invalid[] = {
+        {"a\xff"
+         "b",
+         "\"a\\ufffdb\""},
+        {"\xc3", "\"\\ufffd\""},                        // cut at the end
+        {"\xc3(\xc3\xa9", "\"\\ufffd(\xc3\xa9\""},      // cut before another byte
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // overlong
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},   // four bytes pass
+    };
+    for (const Case& c : invalid) {
+        std::string out;
+        tolvek::jsonAppendString(out, c.in.data(), c.in.size());
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 TEST(JsonWriter, NestedDocumentIsValid) {

@@ -13,7 +13,8 @@ struct EscapeTable {
     bool escape[256];
     constexpr EscapeTable() : escape() {
         for (int c = 0; c < 256; ++c) {
-            escape[c] = c < 0x20 || c == 0x7f || c == '"' || c == '\\';
+            // Bytes from 0x80 are looked at too: only valid UTF-8 passes.
+            escape[c] = c < 0x20 || c >= 0x7f || c == '"' || c == '\\';
         }
     }
 };
@@ -29,6 +30,13 @@ void jsonAppendString(std::string& out, const char* text, size_t length) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!kEscape.escape[c]) {
             continue;  // appended with its run: most texts are one run
+        }
+        if (c >= 0x80) {
+            const size_t len = ruxacfgUtf8Length(text + i, length - i);
+            if (len != 0) {
+                i += len - 1;  // a whole character: part of the run
+                continue;
+            }
         }
         out.append(text + plain, i - plain);
         plain = i + 1;
@@ -55,6 +63,12 @@ void jsonAppendString(std::string& out, const char* text, size_t length) {
                 out += "\\f";
                 break;
             default:
+                if (c >= 0x80) {
+                    // Text from outside (a file name, a value given) that is not UTF-8: the
+                    // replacement character keeps the document valid JSON.
+                    out += "\\ufffd";
+                    break;
+                }
                 out += "\\u00";
                 out += kHex[c >> 4];
                 out += kHex[c & 0xf];
@@ -110,6 +124,11 @@ void JsonWriter::null() {
 void JsonWriter::string(const char* text) {
     value();
     jsonAppendString(mOut, text, strlen(text));
+}
+
+void JsonWriter::string(const std::string& text) {
+    value();
+    jsonAppendString(mOut, text.data(), text.size());
 }
 
 }  // namespace tolvek

@@ -12,7 +12,8 @@
 namespace tolvek {
 
 // Appends `text` as a JSON string literal, quotes included: the quote, the backslash and every
-// control character are escaped; other bytes pass as they are.
+// control character are escaped; valid UTF-8 passes as it is, and each byte that is not part of
+// a valid character becomes U+FFFD, so that the document is valid whatever the text.
 void jsonAppendString(std::string& out, const char* text, size_t length);
 
 class JsonWriter {
@@ -29,6 +30,7 @@ class JsonWriter {
     void boolean(bool value);
     void null();
     void string(const char* text);
+    void string(const std::string& text);
 
   private:
     void value();

@@ -106,6 +106,33 @@ std::string ruxacfgKey(const RuxacfgMaskKey& mask) {
     return key;
 }
 
+size_t ruxacfgUtf8Length(const char* text, size_t size) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 0x80) {
+        return 1;
+    }
+    const size_t len = (c & 0xe0) == 0xc0   ? 2
+                       : (c & 0xf0) == 0xe0 ? 3
+                       : (c & 0xf8) == 0xf0 ? 4
+                                            : 0;
+    if (len == 0 || len > size) {
+        return 0;
+    }
+    uint32_t cp = c & (0x7fu >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const auto d = static_cast<unsigned char>(text[k]);
+        if ((d & 0xc0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (d & 0x3fu);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+        return 0;  // overlong, out of range or a surrogate
+    }
+    return len;
+}
+
 bool ruxacfgCarriesName(const std::string& name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') {
         return false;
@@ -114,31 +141,12 @@ bool ruxacfgCarriesName(const std::string& name) {
     const size_t n = name.size();
     for (size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7f) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        const size_t len = (c & 0xe0) == 0xc0   ? 2
-                           : (c & 0xf0) == 0xe0 ? 3
-                           : (c & 0xf8) == 0xf0 ? 4
-                                                : 0;
-        if (len == 0 || i + len > n) {
+        if (c < 0x20 || c == 0x7f) {
             return false;
         }
-        uint32_t cp = c & (0x7fu >> len);
-        for (size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(name[i + k]);
-            if ((d & 0xc0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (d & 0x3fu);
-        }
-        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-            return false;  // overlong, out of range or a surrogate
+        const size_t len = ruxacfgUtf8Length(name.data() + i, n - i);
+        if (len == 0) {
+            return false;
         }
         i += len;
     }

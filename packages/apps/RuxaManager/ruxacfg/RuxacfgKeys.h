@@ -66,6 +66,9 @@ inline size_t ruxacfgMaskIndex(const RuxacfgMaskKey& mask) {
 // valid UTF-8, no control character (a newline would start a line of its own), no space at
 // either end.
 bool ruxacfgCarriesName(const std::string& name);
+// The length of the UTF-8 character that starts `text` (of `size` bytes, at least 1), or 0 when
+// no valid one does (a stray byte, a cut, overlong or surrogate sequence).
+size_t ruxacfgUtf8Length(const char* text, size_t size);
 
 // Appends a value in decimal.
 void ruxacfgAppendNumber(std::string& out, int64_t value);
