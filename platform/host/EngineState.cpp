@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <mutex>
 
 #include "CameraPath.h"
 #include "EngineSim.h"
@@ -501,6 +502,27 @@ void reportMissingStateDir() {
     engineMessage("%s is not a simulated camera (%s missing; run ruxa-sim init)", root, kStateDir);
 }
 
+namespace {
+
+// The last state this process parsed, with the exact text it came from. Every engine call reads
+// the file again (another process may have replaced it), but a file that holds the very same
+// bytes as last time gives the same state: the parse, most of a read's cost, is skipped then.
+// The key is the whole text, not the file's times or inode, which a rewrite within one clock
+// tick can leave unchanged; so no write, of this process or another, can be served stale.
+struct ParsedState {
+    std::mutex guard;  // the stand-ins may be called from more than one thread of a test
+    bool valid = false;
+    std::string text;
+    EngineState state;
+};
+
+ParsedState& parsedState() {
+    static ParsedState parsed;
+    return parsed;
+}
+
+}  // namespace
+
 retval_t readEngineState(EngineState* state, std::string* textOut) {
     *state = EngineState();
     if (textOut != nullptr) {
@@ -530,11 +552,18 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
         }
         return RV_IO_ERROR;
     }
-    // The caller's copy is taken before the text is split in place; reads that compare with
-    // nothing take no copy at all.
+    // The caller's copy is taken before the text is split in place.
     if (textOut != nullptr) {
         *textOut = text;
     }
+    ParsedState& parsed = parsedState();
+    std::lock_guard<std::mutex> hold(parsed.guard);
+    if (parsed.valid && parsed.text == text) {
+        *state = parsed.state;
+        return RV_OK;
+    }
+    parsed.valid = false;
+    parsed.text = text;
     FieldCursor cursor;
     size_t pos = 0;
     unsigned lineNo = 0;
@@ -571,6 +600,8 @@ retval_t readEngineState(EngineState* state, std::string* textOut) {
         }
         state->syncSizes(f);
     }
+    parsed.state = *state;
+    parsed.valid = true;
     return RV_OK;
 }
 

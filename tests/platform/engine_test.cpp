@@ -270,6 +270,67 @@ TEST_F(EngineTest, AStateFileIsReplacedOnlyWhenTheStateChanges) {
     EXPECT_EQ(state().record[OD].od.interval, 7u);
 }
 
+// A process reads the state file at every call and parses only a text it has not parsed last:
+// a rewrite of the same size in place (same inode, likely the same clock tick), a corrupt file
+// after a good one, a change by another process and a return to an earlier text are all seen.
+TEST_F(EngineTest, EveryReadSeesTheFileAsItIsNow) {
+    bootAndStart({OD});
+    Instance od;
+    RuxaState s{};
+    s.func = OD;
+    s.od.interval = 6;
+    ASSERT_EQ(Ruxa_SetState(od.get(), &s), RV_OK);
+    RuxaState back{};
+    back.func = OD;
+    ASSERT_EQ(Ruxa_GetState(od.get(), &back), RV_OK);
+    ASSERT_EQ(back.od.interval, 6u);
+
+    const std::string engine = root.local(kEngineStateFile);
+    const std::string six = ruxatest::readFile(engine);
+    std::string seven = six;
+    const size_t at = seven.find("od.interval=6\n");
+    ASSERT_NE(at, std::string::npos) << six;
+    seven[at + strlen("od.interval=")] = '7';
+    struct {
+        const char* what;
+        std::string text;
+        retval_t result;
+        uint32_t interval;
+    } const steps[] = {
+        {"rewritten in place, same size", seven, RV_OK, 7},
+        {"corrupt after a good read", six + "garbage\n", RV_IO_ERROR, 0},
+        {"back to the first text", six, RV_OK, 6},
+        {"again the second", seven, RV_OK, 7},
+    };
+    for (const auto& step : steps) {
+        ruxatest::writeFile(engine, step.text);
+        back = RuxaState{};
+        back.func = OD;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Ruxa_GetState(od.get(), &back), step.result) << step.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.empty(), step.result == RV_OK) << step.what << ": " << err;
+        if (step.result == RV_OK) {
+            EXPECT_EQ(back.od.interval, step.interval) << step.what;
+            EXPECT_EQ(state().record[OD].od.interval, step.interval) << step.what;
+        }
+    }
+
+    // A change by another process, then one of this process on the text it last parsed.
+    sim({"viewer", "stop", "OD"});
+    EXPECT_EQ(Ruxa_GetState(od.get(), &back), RV_NOT_INITIALIZED);
+    EXPECT_FALSE(state().running[OD]);
+    ASSERT_EQ(changeEngineState([](EngineState& st) {
+                  st.running[OD] = true;
+                  return RV_OK;
+              }),
+              RV_OK);
+    s.od.interval = 5;
+    ASSERT_EQ(Ruxa_SetState(od.get(), &s), RV_OK);
+    ASSERT_EQ(Ruxa_GetState(od.get(), &back), RV_OK);
+    EXPECT_EQ(back.od.interval, 5u);
+}
+
 TEST_F(EngineTest, MaskDataIsCopiedDuringTheCallAndReportedBySize) {
     bootAndStart({OD, FD});
     Instance od, fd;

@@ -193,6 +193,10 @@ class RuxaApp {
     // The files of a kind among the first MAX_MASK_FILES entries of the mask folder; `cut`, when
     // given, tells that entries were left unexamined.
     retval_t getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, bool* cut = nullptr);
+    // The same for `count` kinds from one pass over the folder: lists[i] receives the files of
+    // types[i]. A caller that shows every kind's choices reads the folder and each file once.
+    retval_t getRuxaMaskFileLists(const RuxaMaskType* types, size_t count, StringArray* lists,
+                                  bool* cut = nullptr);
     // Whether name is a file of the kind in the mask folder, judged on the file itself whatever
     // its place in the folder: a name the listing rule takes, a regular file, the kind's code.
     bool isRuxaMaskFileOf(RuxaMaskType type, const char* name);

@@ -14,11 +14,27 @@ constexpr const char WND_DUMMYFILE[] = "WIND_NONE.dummydat";
 
 }  // namespace
 
+namespace {
+
+// The bytes of a name's words (letters, digits, '_'): one look-up a byte, as a listing judges
+// every name of the folder.
+struct WordTable {
+    bool word[256];
+    constexpr WordTable() : word() {
+        for (int c = 0; c < 256; ++c) {
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+    }
+};
+constexpr WordTable kWord;
+
+}  // namespace
+
 bool ruxaMaskNameValid(const char* name) {
     const auto word = [](const char*& p) {
         const char* start = p;
-        while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
-               *p == '_') {
+        while (kWord.word[static_cast<unsigned char>(*p)]) {
             ++p;
         }
         return p != start;

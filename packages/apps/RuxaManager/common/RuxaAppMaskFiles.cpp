@@ -117,14 +117,23 @@ bool RuxaApp::isRuxaMaskFileOf(RuxaMaskType type, const char* name) {
 }
 
 retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, bool* cut) {
+    return getRuxaMaskFileLists(&type, 1, &fileList, cut);
+}
+
+retval_t RuxaApp::getRuxaMaskFileLists(const RuxaMaskType* types, size_t count, StringArray* lists,
+                                       bool* cut) {
     if (cut != nullptr) {
         *cut = false;
     }
-    if (!validType(type)) {
-        return RV_INVALID_PARAM;
+    for (size_t i = 0; i < count; ++i) {
+        if (!validType(types[i])) {
+            return RV_INVALID_PARAM;
+        }
     }
-    while (fileList.size() > 0) {
-        fileList.remove(0);
+    for (size_t i = 0; i < count; ++i) {
+        while (lists[i].size() > 0) {
+            lists[i].remove(0);
+        }
     }
     LocalPath folder(RUXA_MASK_FOLDER);
     DirHolder dir(folder.c_str() ? opendir(folder.c_str()) : nullptr);
@@ -142,12 +151,21 @@ retval_t RuxaApp::getRuxaMaskFileList(RuxaMaskType type, StringArray& fileList, 
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
             continue;
         }
-        if (!hasMaskExtension(entry->d_name) || !ruxaMaskNameValid(entry->d_name) ||
-            !hasTypeCode(type, dirFd, entry->d_name)) {
+        if (!hasMaskExtension(entry->d_name) || !ruxaMaskNameValid(entry->d_name)) {
             continue;
         }
-        if (fileList.push(entry->d_name) != 0) {
-            return RV_OUT_OF_MEMORY;
+        // The code is read once, whatever the number of kinds asked for.
+        char code[MAX_FOURCC_LEN] = {};
+        {
+            UniqueFd fd(openRegularAt(dirFd, entry->d_name));
+            if (fd.get() < 0 || !readMaskTypeCode(fd.get(), code)) {
+                continue;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (maskTypeCodeIs(code, types[i]) && lists[i].push(entry->d_name) != 0) {
+                return RV_OUT_OF_MEMORY;
+            }
         }
     }
     if (cut != nullptr) {

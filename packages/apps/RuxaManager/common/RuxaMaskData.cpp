@@ -15,15 +15,21 @@ constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VD
 
 }  // namespace
 
+bool readMaskTypeCode(int fd, char (&code)[MAX_FOURCC_LEN]) {
+    memset(code, 0, sizeof code);
+    return preadExactly(fd, code, MAX_FOURCC_LEN - 1, 0);
+}
+
+bool maskTypeCodeIs(const char (&code)[MAX_FOURCC_LEN], RuxaMaskType type) {
+    return type >= MADA && type <= VWND && strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
+}
+
 bool maskFileHasTypeCode(int fd, RuxaMaskType type) {
     if (type < MADA || type > VWND) {
         return false;
     }
-    char code[MAX_FOURCC_LEN] = {};
-    if (!preadExactly(fd, code, MAX_FOURCC_LEN - 1, 0)) {
-        return false;
-    }
-    return strncmp(code, fourCCArray[type], MAX_FOURCC_LEN) == 0;
+    char code[MAX_FOURCC_LEN];
+    return readMaskTypeCode(fd, code) && maskTypeCodeIs(code, type);
 }
 
 retval_t readMaskFileData(int fd, uint8_t (&buffer)[MAX_MASKDATA_BUFF_LEN], uint32_t* areaSize) {

@@ -24,6 +24,11 @@ struct MaskDataBuffers {
 // True when the open file begins with the kind's four-letter code (case matters); false for a
 // kind outside MADA..VWND or a file shorter than four bytes.
 bool maskFileHasTypeCode(int fd, RuxaMaskType type);
+// The two halves of that test, for a file judged against several kinds: the first four bytes of
+// the open file into code (NUL-terminated; false for a shorter file), and whether a code read so
+// is the kind's.
+bool readMaskTypeCode(int fd, char (&code)[MAX_FOURCC_LEN]);
+bool maskTypeCodeIs(const char (&code)[MAX_FOURCC_LEN], RuxaMaskType type);
 
 // Reads the header of the open file into the start of buffer and the data area that follows it
 // right after; *areaSize receives the area's length (the header's little-endian areaSize). A

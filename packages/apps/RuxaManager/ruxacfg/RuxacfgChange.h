@@ -64,6 +64,8 @@ class RuxacfgRecords {
     std::string readFailure(RuxaFunction func, const char* what, retval_t ret);
     // Adds the key's current file to its listed files when the listing was cut before it.
     void offerCurrent(const RuxacfgMaskKey& key);
+    // Lists the mask folder for every key at once; the error line names `key`.
+    bool listMaskFolder(const RuxacfgMaskKey& key, std::string& error);
 
     RuxaApp& mApp;
     RuxacfgRecord mRecords[4];
@@ -72,6 +74,10 @@ class RuxacfgRecords {
     bool mMaskFilesLoaded[kRuxacfgMaskKeyCount] = {};
     std::vector<std::string> mMaskFiles[kRuxacfgMaskKeyCount];
     bool mMaskFilesCut[kRuxacfgMaskKeyCount] = {};
+    // The folder's listing of every key, taken by loadMaskFiles key by key.
+    bool mFolderListed = false;
+    std::vector<std::string> mListed[kRuxacfgMaskKeyCount];
+    bool mListedCut = false;
     bool mMaskValLoaded = false;
     int64_t mMaskVal = 0;
     bool mMaskValRecorded = false;

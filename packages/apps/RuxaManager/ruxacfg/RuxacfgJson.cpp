@@ -22,8 +22,36 @@ constexpr EscapeTable kEscape;
 
 }  // namespace
 
+namespace {
+
+// Appends a literal and `suffix` in one step when the text needs no escape and is short, as every
+// key and most values are; false, with nothing appended, otherwise.
+bool appendPlain(std::string& out, const char* text, size_t length, const char* suffix,
+                 size_t suffixLength) {
+    char buf[128];
+    if (length + suffixLength + 2 > sizeof buf) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (kEscape.escape[static_cast<unsigned char>(text[i])]) {
+            return false;
+        }
+    }
+    buf[0] = '"';
+    memcpy(buf + 1, text, length);
+    buf[length + 1] = '"';
+    memcpy(buf + length + 2, suffix, suffixLength);
+    out.append(buf, length + suffixLength + 2);
+    return true;
+}
+
+}  // namespace
+
 void jsonAppendString(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
+    if (appendPlain(out, text, length, "", 0)) {
+        return;
+    }
     out += '"';
     size_t plain = 0;  // start of the run of bytes that pass as they are
     for (size_t i = 0; i < length; ++i) {
@@ -101,8 +129,11 @@ void JsonWriter::close(char c) {
 
 void JsonWriter::key(const char* name) {
     value();
-    jsonAppendString(mOut, name, strlen(name));
-    mOut += ": ";
+    const size_t length = strlen(name);
+    if (!appendPlain(mOut, name, length, ": ", 2)) {
+        jsonAppendString(mOut, name, length);
+        mOut += ": ";
+    }
     mAfterKey = true;
 }
 

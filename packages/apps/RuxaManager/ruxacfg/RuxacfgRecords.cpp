@@ -1,6 +1,7 @@
 // Reading the functions' records (the live record while a function runs, else its setting
 // file), their mask choices and the common mask value.
 #include <errno.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -95,38 +96,63 @@ void RuxacfgRecords::offerCurrent(const RuxacfgMaskKey& key) {
     }
 }
 
+bool RuxacfgRecords::listMaskFolder(const RuxacfgMaskKey& key, std::string& error) {
+    // One pass over the folder for every key: each file is read once, whatever the number of
+    // kinds shown. OD's mask and detect area are files of one kind and share a list.
+    RuxaMaskType types[kRuxacfgMaskKeyCount];
+    size_t listOf[kRuxacfgMaskKeyCount];   // by key: its place in types
+    size_t firstOf[kRuxacfgMaskKeyCount];  // by key: the first key of its kind
+    size_t count = 0;
+    for (size_t k = 0; k < kRuxacfgMaskKeyCount; ++k) {
+        const RuxacfgMaskKey* twin = ruxacfgOtherOdArea(kRuxacfgMaskKeys[k]);
+        firstOf[k] = twin != nullptr && ruxacfgMaskIndex(*twin) < k ? ruxacfgMaskIndex(*twin) : k;
+        if (firstOf[k] != k) {
+            listOf[k] = listOf[firstOf[k]];
+            continue;
+        }
+        listOf[k] = count;
+        types[count++] = kRuxacfgMaskKeys[k].type;
+    }
+    StringArray lists[kRuxacfgMaskKeyCount];
+    bool cut = false;
+    if (mApp.getRuxaMaskFileLists(types, count, lists, &cut) != RV_OK) {
+        error = "ruxacfg: cannot list the mask folder for " + ruxacfgKey(key);
+        return false;
+    }
+    for (size_t k = 0; k < kRuxacfgMaskKeyCount; ++k) {
+        std::vector<std::string>& files = mListed[k];
+        if (firstOf[k] != k) {
+            files = mListed[firstOf[k]];  // the twin's list, sorted already
+            continue;
+        }
+        const StringArray& list = lists[listOf[k]];
+        files.clear();
+        files.reserve(static_cast<size_t>(list.size()));
+        for (int32_t i = 0; i < list.size(); ++i) {
+            const char* entry = list.get(i);
+            const char* name = entry != nullptr ? entry : "";
+            if (strcmp(name, RUXA_MASK_NONE) != 0) {
+                files.emplace_back(name);
+            }
+        }
+        // Directory order differs between cameras: sorted, the allowed values read the same.
+        std::sort(files.begin(), files.end());
+    }
+    mListedCut = cut;
+    mFolderListed = true;
+    return true;
+}
+
 bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error) {
     const size_t index = ruxacfgMaskIndex(key);
     if (mMaskFilesLoaded[index]) {
         return true;
     }
-    // OD's mask and detect area are files of one kind: one listing serves both.
-    const RuxacfgMaskKey* twin = ruxacfgOtherOdArea(key);
-    if (twin != nullptr && mMaskFilesLoaded[ruxacfgMaskIndex(*twin)]) {
-        mMaskFiles[index] = mMaskFiles[ruxacfgMaskIndex(*twin)];
-        mMaskFilesCut[index] = mMaskFilesCut[ruxacfgMaskIndex(*twin)];
-        offerCurrent(key);
-        mMaskFilesLoaded[index] = true;
-        return true;
-    }
-    StringArray list;
-    bool cut = false;
-    if (mApp.getRuxaMaskFileList(key.type, list, &cut) != RV_OK) {
-        error = "ruxacfg: cannot list the mask folder for " + ruxacfgKey(key);
+    if (!mFolderListed && !listMaskFolder(key, error)) {
         return false;
     }
-    std::vector<std::string>& files = mMaskFiles[index];
-    files.clear();
-    for (int32_t i = 0; i < list.size(); ++i) {
-        const char* entry = list.get(i);
-        const std::string name = entry != nullptr ? entry : "";
-        if (name != RUXA_MASK_NONE) {
-            files.push_back(name);
-        }
-    }
-    // Directory order differs between cameras: sorted, the allowed values read the same.
-    std::sort(files.begin(), files.end());
-    mMaskFilesCut[index] = cut;
+    mMaskFiles[index] = std::move(mListed[index]);
+    mMaskFilesCut[index] = mListedCut;
     offerCurrent(key);
     mMaskFilesLoaded[index] = true;
     return true;
