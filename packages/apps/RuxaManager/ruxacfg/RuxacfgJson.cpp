@@ -20,10 +20,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
-}  // namespace
-
-namespace {
-
 // Appends a literal and `suffix` in one step when the text needs no escape and is short, as every
 // key and most values are; false, with nothing appended, otherwise.
 bool appendPlain(std::string& out, const char* text, size_t length, const char* suffix,
