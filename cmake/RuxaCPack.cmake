@@ -74,7 +74,8 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION
     "camera system parameter library - development files
 The header, the static library and the pkg-config file of libsysparam, which
 reads, edits, shows, saves and loads the parameter records of the camera
-firmware.")
+firmware; and the JSON Schema of the output of ruxacfg, for the web pages and
+provisioning tools built on it.")
 
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME ruxa-sim)
 set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "JsonFlat.h"
+#include "JsonOutputs.h"
 #include "SimCamera.h"
 
 using ruxatest::RunResult;
@@ -19,9 +20,15 @@ using ruxatest::SimCamera;
 
 namespace {
 
+// A run of ruxacfg; its JSON output is kept for the schema check at the end.
 RunResult cfg(std::vector<std::string> args) {
-    args.insert(args.begin(), "ruxacfg");
-    return ruxatest::run(args);
+    RunResult r = ruxatest::run([&] {
+        std::vector<std::string> argv = args;
+        argv.insert(argv.begin(), "ruxacfg");
+        return argv;
+    }());
+    ruxatest::keepJsonOutput(args, r.out);
+    return r;
 }
 
 // Boots with the setting files made, then starts the named functions.
@@ -317,6 +324,100 @@ TEST(RuxacfgSet, AValueACameraChangeLeftOutOfRange) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(cam.show("od.interval"), "5");
     EXPECT_EQ(cam.show("od.diffImgNum"), "3");
+}
+
+// The results a program reads with --json: what changed (old and new), each refused pair with
+// what its key allows now, the errors, and the revision after the run, which the next change may
+// pass to --if-revision.
+TEST(RuxacfgSet, ResultsAsJson) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "TA"});
+    const auto parsed = [](const RunResult& r) {
+        ruxatest::JsonFlat flat;
+        EXPECT_TRUE(flat.parse(r.out)) << r.out;
+        return flat.values;
+    };
+    const auto revision = [&] { return parsed(cfg({"show", "--json"}))["revision"]; };
+
+    // A change made: old and new of a number and of a mask choice, and the revision after it.
+    RunResult r = cfg({"set", "--json", "od.interval=6", "od.maskFile=vmsk_sample.dat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto got = parsed(r);
+    EXPECT_EQ(got["ok"], "true");
+    EXPECT_EQ(got["changes[0].key"], "od.interval");
+    EXPECT_EQ(got["changes[0].old"], "4");
+    EXPECT_EQ(got["changes[0].new"], "6");
+    EXPECT_EQ(got["changes[1].old"], "none");
+    EXPECT_EQ(got["changes[1].new"], "vmsk_sample.dat");
+    const std::string after = got["revision"];
+    EXPECT_EQ(after, revision());
+    EXPECT_EQ(cfg({"set", "--if-revision", after, "od.diffImgNum=3"}).status, 0);
+
+    // Refused pairs, each with what its key allows; nothing changes, and the revision is the one
+    // the camera still has.
+    const std::string before = everything(cam);
+    const std::string now = revision();
+    r = cfg({"set", "--json", "od.nope=1", "ta.gcRegionSens=101", "od.output=4",
+             "od.detFile=x.dat"});
+    EXPECT_EQ(r.status, 1);
+    got = parsed(r);
+    EXPECT_EQ(got["ok"], "false");
+    EXPECT_EQ(got["revision"], now);
+    EXPECT_EQ(got.count("changes[0].key"), 0u);
+    EXPECT_EQ(got["refused[0].key"], "od.nope");
+    EXPECT_EQ(got["refused[0].reason"], "unknown key ('ruxacfg show' lists them)");
+    EXPECT_EQ(got["refused[1].key"], "ta.gcRegionSens");
+    EXPECT_EQ(got["refused[1].value"], "101");
+    EXPECT_EQ(got["refused[1].min"] + ".." + got["refused[1].max"], "0..100");
+    EXPECT_EQ(got["refused[2].values[3]"], "5");  // the output flag's hole
+    EXPECT_EQ(got["refused[3].values[0]"], "none");
+    EXPECT_EQ(got["refused[3].values[1]"], "vmsk_sample.dat");
+    EXPECT_EQ(got["errors[1]"], "ta.gcRegionSens=101: out of range, allowed 0 to 100");
+    EXPECT_EQ(r.err.find("ruxacfg: ta.gcRegionSens=101: out of range"), r.err.find('\n') + 1);
+    EXPECT_EQ(everything(cam), before);
+
+    // A key that a camera change left out of range blocks a change of its function, and says so.
+    ASSERT_EQ(cfg({"set", "od.interval=2"}).status, 0);
+    cam.sim({"fps", "0"});
+    got = parsed(cfg({"set", "--json", "od.diffImgNum=4"}));
+    EXPECT_EQ(got["refused[0].key"], "od.diffImgNum");
+    EXPECT_EQ(got["refused[0].blockedBy.key"], "od.interval");
+    EXPECT_EQ(got["refused[0].blockedBy.value"], "2");
+    EXPECT_EQ(got["refused[0].min"] + ".." + got["refused[0].max"], "4..8");
+    ASSERT_EQ(cfg({"set", "od.interval=4"}).status, 0);
+
+    // A dry run lists what it would change; a stale revision changes nothing (exit 3); a change
+    // that fails and is undone lists no change, and its error.
+    got = parsed(cfg({"set", "--json", "--dry-run", "ta.gcRegionSens=71"}));
+    EXPECT_EQ(got["dryRun"], "true");
+    EXPECT_EQ(got["changes[0].new"], "71");
+    r = cfg({"import", "--json", "--if-revision", now, "-"});
+    EXPECT_EQ(r.status, 3);
+    got = parsed(r);
+    EXPECT_EQ(got["stale"], "true");
+    EXPECT_EQ(got["errors[0]"].rfind("the settings changed since revision " + now, 0), 0u);
+    cam.sim({"fail", "Ruxa_SetState:TA", "0xF80000F3"});
+    r = cfg({"set", "--json", "ta.gcRegionSens=72"});
+    cam.sim({"fail", "clear"});
+    EXPECT_EQ(r.status, 1);
+    got = parsed(r);
+    EXPECT_EQ(got.count("changes[0].key"), 0u);
+    EXPECT_EQ(got["errors[0]"],
+              "the engine refused the new TA settings (0xf80000f3); nothing was changed");
+    EXPECT_EQ(got["revision"], revision());
+
+    // get: the values read by key (none as null, whether a function runs as a boolean), and the
+    // errors of the others.
+    r = cfg({"get", "--json", "od.alarmTimes", "od.running", "od.maskFile", "od.alarmTimes",
+             "od.nope"});
+    EXPECT_EQ(r.status, 1);
+    got = parsed(r);
+    EXPECT_EQ(got["values.od.alarmTimes"], "null");
+    EXPECT_EQ(got["values.od.running"], "true");
+    EXPECT_EQ(got["values.od.maskFile"], "vmsk_sample.dat");
+    EXPECT_EQ(got["errors[0]"], "unknown key 'od.nope' ('ruxacfg show' lists them)");
+    EXPECT_EQ(got["revision"], revision());
 }
 
 // A function that cannot be read leaves the others shown: its error in the JSON and on standard

@@ -12,6 +12,26 @@
 
 namespace tolvek {
 
+// What a set or import did, as its JSON result tells it.
+struct RuxacfgResult {
+    bool ok = false;
+    bool dryRun = false;
+    bool stale = false;    // --if-revision named settings that have changed since
+    bool applied = false;  // a change reached the camera (and was kept or undone)
+    std::string revision;  // after the run
+    std::vector<RuxacfgDiff> diffs;
+    std::vector<RuxacfgRefusal> refusals;
+    std::vector<std::string> errors;  // the run's lines for standard error
+};
+
+class JsonWriter;
+
+// Appends the JSON result of a set or import, and a newline.
+void appendChangeResult(const RuxacfgResult& result, std::string& out);
+// Lines for standard error as the strings of a JSON array: without the tool's name, and a line
+// that holds several (an undo's) as one string each.
+void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines);
+
 // Exit statuses.
 constexpr int kRuxacfgOk = 0;
 constexpr int kRuxacfgFailed = 1;
@@ -44,13 +64,21 @@ class Ruxacfg {
     // value could not.
     bool loadShown(const std::vector<RuxaFunction>& funcs, bool common, bool& commonRead,
                    std::vector<std::string>& errors);
-    int get(const std::vector<std::string>& keys, std::string& out,
+    // `json`: one object of the values read and the errors, in place of the bare values.
+    int get(const std::vector<std::string>& keys, bool json, std::string& out,
             std::vector<std::string>& errors);
+    // `json`: one object of what was changed (or would be, for a dry run), what was refused and
+    // why, the errors and the revision after, in place of the dry run's lines.
     int change(const std::vector<RuxacfgPair>& pairs, bool dryRun, const std::string& ifRevision,
-               std::string& out, std::vector<std::string>& errors);
+               bool json, std::string& out, std::vector<std::string>& errors);
+    int changeSettings(const std::vector<RuxacfgPair>& pairs, bool dryRun,
+                       const std::string& ifRevision, RuxacfgResult& result, std::string& out,
+                       std::vector<std::string>& errors);
     // The revision of everything show reports: a digest of it, the same for every run that sees
     // the same settings, states, mask choices and errors.
     std::string revision();
+    // The revision as the camera holds it now, read again after a change.
+    std::string revisionNow();
     void appendLines(const std::vector<RuxaFunction>& funcs, bool common, View view,
                      std::string& out);
     bool appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,

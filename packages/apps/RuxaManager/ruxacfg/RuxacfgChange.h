@@ -32,6 +32,8 @@ struct RuxacfgRecord {
 class RuxacfgRecords {
   public:
     explicit RuxacfgRecords(RuxaApp& app) : mApp(app) {}
+    // Forgets everything read, so that the next reads see the camera as it is now.
+    void forget();
     // Reads a function's record unless it is read already; the error line on failure.
     bool load(RuxaFunction func, std::string& error);
     // Reads the setting file of a loaded, running function as well (a change compares with it).
@@ -88,6 +90,34 @@ struct RuxacfgPair {
     std::string value;  // as given
 };
 
+// A pair that a check refused, as a program reads it: the words of its line, and what the key
+// allows now where that is known.
+struct RuxacfgRefusal {
+    std::string key;     // as given
+    std::string value;   // as given
+    std::string reason;  // the words after "KEY=VALUE: " of its line
+    bool range = false;  // min and max hold the range this camera allows now
+    int64_t min = 0;
+    int64_t max = 0;
+    int64_t excluded = kRuxaNoExcludedValue;  // a hole in the range
+    bool names = false;                       // a mask choice: the names it may take now
+    std::vector<std::string> allowed;
+    // Another key whose held value is out of range, and so blocks the change until it is given
+    // a new one (its range in min, max and excluded).
+    std::string blockedBy;
+    int64_t blockedValue = 0;
+};
+
+// One change a check found (old and new value), for the results of a run.
+struct RuxacfgDiff {
+    std::string key;
+    bool names = false;  // a mask choice: oldName and newName; else oldValue and newValue
+    int64_t oldValue = 0;
+    int64_t newValue = 0;
+    std::string oldName;
+    std::string newName;
+};
+
 class RuxacfgChange {
   public:
     RuxacfgChange(RuxaApp& app, RuxacfgRecords& records) : mApp(app), mRecords(records) {}
@@ -95,9 +125,12 @@ class RuxacfgChange {
     RuxacfgChange(const RuxacfgChange&) = delete;
     RuxacfgChange& operator=(const RuxacfgChange&) = delete;
 
-    // Checks every pair; each refused pair adds one line to `errors`. On success the changes
-    // are known and nothing has been touched yet.
+    // Checks every pair; each refused pair adds one line to `errors`, and its refusal to
+    // refusals(). On success the changes are known and nothing has been touched yet.
     bool check(const std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors);
+    const std::vector<RuxacfgRefusal>& refusals() const { return mRefusals; }
+    // The checked changes, with the values they replace.
+    std::vector<RuxacfgDiff> diffs() const;
     // "KEY: OLD -> NEW" lines of the checked changes.
     void describe(std::string& out) const;
     // Applies the checked changes; on failure every function changed is restored and `error`
@@ -109,24 +142,32 @@ class RuxacfgChange {
         RuxacfgKeyRef key;
         int64_t value;     // a setting or the common mask value
         std::string name;  // a mask choice
+        const RuxacfgPair* pair;
     };
 
-    void checkOne(const Change& change, const std::string& text, std::vector<std::string>& errors);
+    // Refuses a pair: the line "ruxacfg: KEY=VALUE: REASON" (or `line` when given), and the
+    // refusal with what the key allows.
+    void refuse(const RuxacfgPair& pair, const std::string& reason,
+                std::vector<std::string>& errors, RuxacfgRefusal refusal = RuxacfgRefusal(),
+                const std::string& line = std::string());
+    void refuseOutOfRange(const RuxacfgPair& pair, const RuxaSetting& setting, int64_t low,
+                          int64_t high, std::vector<std::string>& errors);
+    void checkOne(const Change& change, std::vector<std::string>& errors);
     void checkOthersInRange(std::vector<std::string>& errors);
-    void checkMask(const Change& change, const std::string& text, std::vector<std::string>& errors);
-    void checkMaskVal(const Change& change, const std::string& text,
-                      std::vector<std::string>& errors);
+    void checkMask(const Change& change, std::vector<std::string>& errors);
+    void checkMaskVal(const Change& change, std::vector<std::string>& errors);
     // Reads the data of a mask choice (and, for a running function, the data the engine holds
     // now, for an undo); `behind` tells that a running engine lacks the chosen file's data.
-    bool checkMaskData(const Change& change, bool same, const std::string& text,
-                       std::vector<std::string>& errors, bool& behind);
+    bool checkMaskData(const Change& change, bool same, std::vector<std::string>& errors,
+                       bool& behind);
     static RuxaFunction functionOf(const Change& change);
     bool applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>& undo, std::string& error);
     bool rollback(const std::vector<RuxaChangeUndo>& undo, std::string& error);
 
     RuxaApp& mApp;
     RuxacfgRecords& mRecords;
-    std::vector<Change> mChanges;                 // only values that differ from the current ones
+    std::vector<Change> mChanges;  // only values that differ from the current ones
+    std::vector<RuxacfgRefusal> mRefusals;
     RuxaState mNext[4]{};                         // each function's record with every change made
     std::string mNextMask[kRuxacfgMaskKeyCount];  // the mask choices with every change made
     // The live records to apply (with the new mask data) and to give back on an undo (with the

@@ -36,9 +36,32 @@ std::string allowedWords(const RuxaSetting& setting, int64_t low, int64_t high) 
 
 }  // namespace
 
+void RuxacfgChange::refuse(const RuxacfgPair& pair, const std::string& reason,
+                           std::vector<std::string>& errors, RuxacfgRefusal refusal,
+                           const std::string& line) {
+    errors.push_back(line.empty()
+                         ? "ruxacfg: " + ruxacfgShown(pair.key + "=" + pair.value) + ": " + reason
+                         : line);
+    refusal.key = pair.key;
+    refusal.value = pair.value;
+    refusal.reason = reason;
+    mRefusals.push_back(std::move(refusal));
+}
+
+void RuxacfgChange::refuseOutOfRange(const RuxacfgPair& pair, const RuxaSetting& setting,
+                                     int64_t low, int64_t high, std::vector<std::string>& errors) {
+    RuxacfgRefusal refusal;
+    refusal.range = true;
+    refusal.min = low;
+    refusal.max = high;
+    refusal.excluded = setting.excluded;
+    refuse(pair, "out of range, " + allowedWords(setting, low, high), errors, refusal);
+}
+
 bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors) {
     const size_t errorsBefore = errors.size();
     mChanges.clear();
+    mRefusals.clear();
 
     // Keys, values and the records they need first; then the ranges of every well-formed pair,
     // so that one run names every bad pair.
@@ -50,8 +73,9 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
     for (const RuxacfgPair& pair : pairs) {
         const RuxacfgKeyRef key = ruxacfgLookup(pair.key);
         if (!key.known()) {
-            errors.push_back("ruxacfg: unknown key '" + ruxacfgShown(pair.key) +
-                             "' ('ruxacfg show' lists them)");
+            refuse(pair, "unknown key ('ruxacfg show' lists them)", errors, RuxacfgRefusal(),
+                   "ruxacfg: unknown key '" + ruxacfgShown(pair.key) +
+                       "' ('ruxacfg show' lists them)");
             continue;
         }
         bool twice = false;
@@ -59,15 +83,15 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             twice = twice || p.change.key == key;
         }
         if (twice) {
-            errors.push_back("ruxacfg: " + ruxacfgShown(pair.key) + " is given more than once");
+            refuse(pair, "given more than once", errors, RuxacfgRefusal(),
+                   "ruxacfg: " + ruxacfgShown(pair.key) + " is given more than once");
             continue;
         }
-        Change change{key, 0, std::string()};
+        Change change{key, 0, std::string(), &pair};
         if (key.mask != nullptr) {
             change.name = pair.value;
         } else if (!ruxacfgParseNumber(pair.value, change.value)) {
-            errors.push_back("ruxacfg: " + ruxacfgShown(pair.key + "=" + pair.value) +
-                             ": not a decimal number");
+            refuse(pair, "not a decimal number", errors);
             continue;
         }
         std::string error;
@@ -106,13 +130,12 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
         }
     }
     for (const Parsed& p : parsed) {
-        const std::string text = ruxacfgShown(p.pair->key + "=" + p.pair->value);
         if (p.change.key.setting != nullptr) {
-            checkOne(p.change, text, errors);
+            checkOne(p.change, errors);
         } else if (p.change.key.mask != nullptr) {
-            checkMask(p.change, text, errors);
+            checkMask(p.change, errors);
         } else {
-            checkMaskVal(p.change, text, errors);
+            checkMaskVal(p.change, errors);
         }
     }
     if (errors.size() == errorsBefore) {
@@ -154,9 +177,18 @@ void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
             }
             const int64_t value = setting.get(mNext[func]);
             if (value < low || value > high || value == setting.excluded) {
-                errors.push_back("ruxacfg: " + given + ": " + ruxacfgKey(setting) + " holds " +
-                                 ruxacfgNumber(value) + ", out of range on this camera now, " +
-                                 allowedWords(setting, low, high) + "; give it a new value too");
+                RuxacfgRefusal refusal;
+                refusal.range = true;
+                refusal.min = low;
+                refusal.max = high;
+                refusal.excluded = setting.excluded;
+                refusal.blockedBy = ruxacfgKey(setting);
+                refusal.blockedValue = value;
+                const std::string reason = ruxacfgKey(setting) + " holds " + ruxacfgNumber(value) +
+                                           ", out of range on this camera now, " +
+                                           allowedWords(setting, low, high) +
+                                           "; give it a new value too";
+                refuse(*first->pair, reason, errors, refusal, "ruxacfg: " + given + ": " + reason);
             }
         }
     }
@@ -168,14 +200,13 @@ RuxaFunction RuxacfgChange::functionOf(const Change& change) {
                                          : OD;  // the common mask value: no function's own
 }
 
-void RuxacfgChange::checkMask(const Change& change, const std::string& text,
-                              std::vector<std::string>& errors) {
+void RuxacfgChange::checkMask(const Change& change, std::vector<std::string>& errors) {
     const RuxacfgMaskKey& key = *change.key.mask;
     // The file chosen now stays acceptable, even one the folder no longer lists.
     const bool same = change.name == mRecords.mask(key);
     if (same) {
         bool behind = false;
-        if (checkMaskData(change, same, text, errors, behind) && behind) {
+        if (checkMaskData(change, same, errors, behind) && behind) {
             mChanges.push_back(change);  // the engine lacks the chosen file's data: applied again
         }
         return;
@@ -190,21 +221,30 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
     const bool listed = std::find(files.begin(), files.end(), change.name) != files.end() ||
                         mApp.isRuxaMaskFileOf(key.type, change.name.c_str());
     if (change.name == RUXA_MASK_NONE && otherNone) {
-        errors.push_back("ruxacfg: " + text + ": OD needs a mask or a detect area, and " +
-                         ruxacfgKey(*other) + " is none too");
+        refuse(*change.pair,
+               "OD needs a mask or a detect area, and " + ruxacfgKey(*other) + " is none too",
+               errors);
         return;
     }
     if (change.name != RUXA_MASK_NONE && !listed) {
-        std::string words = otherNone ? "" : std::string(RUXA_MASK_NONE);
-        for (const std::string& file : files) {
-            words += (words.empty() ? "" : ", ") + file;
+        RuxacfgRefusal refusal;
+        refusal.names = true;
+        if (!otherNone) {
+            refusal.allowed.push_back(RUXA_MASK_NONE);
         }
-        errors.push_back("ruxacfg: " + text + ": not a mask file of this kind, allowed " +
-                         (words.empty() ? std::string("none of the mask folder's files") : words));
+        refusal.allowed.insert(refusal.allowed.end(), files.begin(), files.end());
+        std::string words;
+        for (const std::string& name : refusal.allowed) {
+            words += (words.empty() ? "" : ", ") + name;
+        }
+        refuse(*change.pair,
+               "not a mask file of this kind, allowed " +
+                   (words.empty() ? std::string("none of the mask folder's files") : words),
+               errors, refusal);
         return;
     }
     bool behind = false;
-    if (!checkMaskData(change, same, text, errors, behind)) {
+    if (!checkMaskData(change, same, errors, behind)) {
         return;
     }
     // Choosing a dead-band file switches FD's dead band on, whichever front end chooses it.
@@ -214,11 +254,13 @@ void RuxacfgChange::checkMask(const Change& change, const std::string& text,
     mChanges.push_back(change);
 }
 
-void RuxacfgChange::checkMaskVal(const Change& change, const std::string& text,
-                                 std::vector<std::string>& errors) {
+void RuxacfgChange::checkMaskVal(const Change& change, std::vector<std::string>& errors) {
     if (change.value > kRuxacfgMaskValMax) {
-        errors.push_back("ruxacfg: " + text + ": out of range, allowed 0 to " +
-                         ruxacfgNumber(kRuxacfgMaskValMax));
+        RuxacfgRefusal refusal;
+        refusal.range = true;
+        refusal.max = kRuxacfgMaskValMax;
+        refuse(*change.pair, "out of range, allowed 0 to " + ruxacfgNumber(kRuxacfgMaskValMax),
+               errors, refusal);
         return;
     }
     if (change.value != mRecords.maskVal() || !mRecords.maskValRecorded()) {
@@ -226,8 +268,7 @@ void RuxacfgChange::checkMaskVal(const Change& change, const std::string& text,
     }
 }
 
-void RuxacfgChange::checkOne(const Change& change, const std::string& text,
-                             std::vector<std::string>& errors) {
+void RuxacfgChange::checkOne(const Change& change, std::vector<std::string>& errors) {
     const RuxaSetting& setting = *change.key.setting;
     const RuxacfgRecord& record = mRecords[setting.func];
     const RuxaState& next = mNext[setting.func];
@@ -238,27 +279,26 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     const bool current = setting.get(record.shown) == change.value;
     int64_t low = 0;
     int64_t high = 0;
+    const RuxacfgPair& pair = *change.pair;
     if (!current && mApp.getSettingRange(setting, next, low, high) != RV_OK) {
-        errors.push_back("ruxacfg: " + text +
-                         ": cannot read the video frame rate, which bounds it");
+        refuse(pair, "cannot read the video frame rate, which bounds it", errors);
         return;
     }
     if (!current &&
         (change.value < low || change.value > high || change.value == setting.excluded)) {
-        errors.push_back("ruxacfg: " + text + ": out of range, " +
-                         allowedWords(setting, low, high));
+        refuseOutOfRange(pair, setting, low, high, errors);
         return;
     }
     // A function the engine did not report is taken for stopped (a camera may answer so for a
     // closed function), but the line must not claim it is: the read may have failed.
-    const std::string notReported = std::string(": the engine did not report ") + name +
+    const std::string notReported = std::string("the engine did not report ") + name +
                                     " as running (it may be stopped, or its state unreadable)";
     // A stopped OD has no alarm times to compare with.
     if (setting.reach == RuxaReach::Running && !record.running) {
-        errors.push_back(
-            "ruxacfg: " + text +
-            (record.unknown ? notReported : ": " + std::string(name) + " is not running") +
-            "; this setting exists only while it runs");
+        refuse(pair,
+               (record.unknown ? notReported : std::string(name) + " is not running") +
+                   "; this setting exists only while it runs",
+               errors);
         return;
     }
     // A value the function already has, live and in its file, is no change: it needs no
@@ -270,8 +310,7 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     // Checked on the record with every change made, so that the alarm method and its period
     // can change together.
     if (!ruxaSettingAllowedBy(setting, next)) {
-        errors.push_back("ruxacfg: " + text +
-                         ": a level alarm has no period; set ta.alarmMethod=1 (trigger) with it");
+        refuse(pair, "a level alarm has no period; set ta.alarmMethod=1 (trigger) with it", errors);
         return;
     }
     switch (setting.reach) {
@@ -281,17 +320,19 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
             break;
         case RuxaReach::LiveOnly:
             if (!record.running) {
-                errors.push_back(
-                    "ruxacfg: " + text +
-                    (record.unknown ? notReported : ": " + std::string(name) + " is closed") +
-                    "; open it with 'ruxactl -o' (after 'ruxactl -b')");
+                refuse(pair,
+                       (record.unknown ? notReported : std::string(name) + " is closed") +
+                           "; open it with 'ruxactl -o' (after 'ruxactl -b')",
+                       errors);
                 return;
             }
             break;
         case RuxaReach::StoppedOnly:
             if (record.running) {
-                errors.push_back("ruxacfg: " + text + ": " + name +
-                                 " is running; this setting changes only while it is stopped");
+                refuse(pair,
+                       std::string(name) +
+                           " is running; this setting changes only while it is stopped",
+                       errors);
                 return;
             }
             break;
@@ -299,29 +340,46 @@ void RuxacfgChange::checkOne(const Change& change, const std::string& text,
     mChanges.push_back(change);
 }
 
-void RuxacfgChange::describe(std::string& out) const {
+std::vector<RuxacfgDiff> RuxacfgChange::diffs() const {
+    std::vector<RuxacfgDiff> diffs;
     for (const Change& change : mChanges) {
+        RuxacfgDiff diff;
         if (change.key.mask != nullptr) {
-            const std::string& old = mRecords.mask(*change.key.mask);
-            out += ruxacfgKey(*change.key.mask) + ": " +
-                   (ruxacfgCarriesName(old) ? old : std::string("(a name a line cannot carry)")) +
-                   " -> " + change.name + "\n";
-            continue;
+            diff.key = ruxacfgKey(*change.key.mask);
+            diff.names = true;
+            diff.oldName = mRecords.mask(*change.key.mask);
+            diff.newName = change.name;
+        } else if (change.key.maskVal) {
+            diff.key = kRuxacfgMaskValKey;
+            diff.oldValue = mRecords.maskVal();
+            diff.newValue = change.value;
+        } else {
+            const RuxaSetting& setting = *change.key.setting;
+            const RuxacfgRecord& record = mRecords[setting.func];
+            diff.key = ruxacfgKey(setting);
+            // When only the file lags behind, its value is the one that changes.
+            diff.oldValue = setting.get(record.shown);
+            if (diff.oldValue == change.value && record.savedKnown) {
+                diff.oldValue = setting.get(record.saved);
+            }
+            diff.newValue = change.value;
         }
-        if (change.key.maskVal) {
-            out += std::string(kRuxacfgMaskValKey) + ": " + ruxacfgNumber(mRecords.maskVal()) +
-                   " -> " + ruxacfgNumber(change.value) + "\n";
-            continue;
+        diffs.push_back(std::move(diff));
+    }
+    return diffs;
+}
+
+void RuxacfgChange::describe(std::string& out) const {
+    for (const RuxacfgDiff& diff : diffs()) {
+        out += diff.key + ": ";
+        if (diff.names) {
+            out +=
+                (ruxacfgCarriesName(diff.oldName) ? diff.oldName
+                                                  : std::string("(a name a line cannot carry)")) +
+                " -> " + diff.newName + "\n";
+        } else {
+            out += ruxacfgNumber(diff.oldValue) + " -> " + ruxacfgNumber(diff.newValue) + "\n";
         }
-        const RuxaSetting& setting = *change.key.setting;
-        const RuxacfgRecord& record = mRecords[setting.func];
-        // When only the file lags behind, its value is the one that changes.
-        int64_t old = setting.get(record.shown);
-        if (old == change.value && record.savedKnown) {
-            old = setting.get(record.saved);
-        }
-        out += ruxacfgKey(setting) + ": ";
-        out += ruxacfgNumber(old) + " -> " + ruxacfgNumber(change.value) + "\n";
     }
 }
 

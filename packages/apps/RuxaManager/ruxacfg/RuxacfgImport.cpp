@@ -47,9 +47,9 @@ bool ruxacfgParseImport(const std::string& text, const std::string& source,
     return errors.size() == errorsBefore;
 }
 
-int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
-                    const std::string& ifRevision, std::string& out,
-                    std::vector<std::string>& errors) {
+int Ruxacfg::changeSettings(const std::vector<RuxacfgPair>& pairs, bool dryRun,
+                            const std::string& ifRevision, RuxacfgResult& result, std::string& out,
+                            std::vector<std::string>& errors) {
     // Under the lock a change holds: nothing can change the settings between this look and the
     // change, so a caller's view of them is never overwritten unseen.
     if (!ifRevision.empty()) {
@@ -62,18 +62,43 @@ int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
     }
     RuxacfgChange change(mApp, mRecords);
     if (!change.check(pairs, errors)) {
+        result.refusals = change.refusals();
         return kRuxacfgFailed;
     }
+    result.diffs = change.diffs();
     if (dryRun) {
         change.describe(out);
         return kRuxacfgOk;
     }
+    result.applied = !result.diffs.empty();
     std::string error;
     if (!change.apply(error)) {
         errors.push_back(error);
+        result.diffs.clear();  // undone; what an undo could not give back, its lines say
         return kRuxacfgFailed;
     }
     return kRuxacfgOk;
+}
+
+int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
+                    const std::string& ifRevision, bool json, std::string& out,
+                    std::vector<std::string>& errors) {
+    const size_t errorsBefore = errors.size();
+    RuxacfgResult result;
+    std::string lines;
+    const int status =
+        changeSettings(pairs, dryRun, ifRevision, result, json ? lines : out, errors);
+    if (!json) {
+        return status;
+    }
+    result.ok = status == kRuxacfgOk;
+    result.dryRun = dryRun;
+    result.stale = status == kRuxacfgStale;
+    // Read again after a change (or its undo): the revision a caller passes to its next change.
+    result.revision = result.applied ? revisionNow() : revision();
+    result.errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
+    appendChangeResult(result, out);
+    return status;
 }
 
 }  // namespace tolvek

@@ -111,10 +111,7 @@ size_t ruxacfgUtf8Length(const char* text, size_t size) {
     if (c < 0x80) {
         return 1;
     }
-    const size_t len = (c & 0xe0) == 0xc0   ? 2
-                       : (c & 0xf0) == 0xe0 ? 3
-                       : (c & 0xf8) == 0xf0 ? 4
-                                            : 0;
+    const size_t len = (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
     if (len == 0 || len > size) {
         return 0;
     }

@@ -18,10 +18,10 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: ruxacfg show [FUNC...] [--json]\n"
-    "       ruxacfg get KEY...\n"
-    "       ruxacfg set KEY=VALUE... [--dry-run] [--if-revision REV]\n"
+    "       ruxacfg get KEY... [--json]\n"
+    "       ruxacfg set KEY=VALUE... [--dry-run] [--if-revision REV] [--json]\n"
     "       ruxacfg export [FUNC...]\n"
-    "       ruxacfg import FILE|- [--dry-run] [--if-revision REV]\n"
+    "       ruxacfg import FILE|- [--dry-run] [--if-revision REV] [--json]\n"
     "       ruxacfg --version\n"
     "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
@@ -133,7 +133,8 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             args.push_back(argv[i]);
         } else if (strcmp(argv[i], "--") == 0) {
             options = false;
-        } else if (strcmp(argv[i], "--json") == 0 && command == "show") {
+        } else if (strcmp(argv[i], "--json") == 0 &&
+                   (command == "show" || command == "get" || changing)) {
             json = true;
         } else if (strcmp(argv[i], "--dry-run") == 0 && changing) {
             dryRun = true;
@@ -171,7 +172,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         if (args.empty()) {
             return usageError("get needs at least one KEY", errors);
         }
-        return get(args, out, errors);
+        return get(args, json, out, errors);
     }
     if (command == "set") {
         std::vector<RuxacfgPair> pairs;
@@ -185,7 +186,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         if (pairs.empty()) {
             return usageError("set needs at least one KEY=VALUE", errors);
         }
-        return change(pairs, dryRun, ifRevision, out, errors);
+        return change(pairs, dryRun, ifRevision, json, out, errors);
     }
     if (command == "import") {
         if (args.size() != 1) {
@@ -207,7 +208,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
                                 errors)) {
             return kRuxacfgFailed;
         }
-        return change(pairs, dryRun, ifRevision, out, errors);
+        return change(pairs, dryRun, ifRevision, json, out, errors);
     }
     return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }

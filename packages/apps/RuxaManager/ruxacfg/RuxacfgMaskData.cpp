@@ -33,8 +33,8 @@ std::string choiceHint(const RuxacfgMaskKey& key, const std::string& name) {
 
 }  // namespace
 
-bool RuxacfgChange::checkMaskData(const Change& change, bool same, const std::string& text,
-                                  std::vector<std::string>& errors, bool& behind) {
+bool RuxacfgChange::checkMaskData(const Change& change, bool same, std::vector<std::string>& errors,
+                                  bool& behind) {
     const RuxacfgMaskKey& key = *change.key.mask;
     const RuxacfgRecord& record = mRecords[key.func];
     const size_t slot = key.func == OD ? 0 : 1;
@@ -46,7 +46,7 @@ bool RuxacfgChange::checkMaskData(const Change& change, bool same, const std::st
     }
     if (mApp.attachRuxaMaskChoice(mLive[key.func], key.type, String(change.name.c_str()),
                                   mNewData[slot]) != RV_OK) {
-        errors.push_back("ruxacfg: " + text + ": the file cannot be read as a mask of its kind");
+        refuse(*change.pair, "the file cannot be read as a mask of its kind", errors);
         return false;
     }
     if (!record.running) {
@@ -63,11 +63,12 @@ bool RuxacfgChange::checkMaskData(const Change& change, bool same, const std::st
                maskSize(mUndoLive[key.func], key.type) == held;
     };
     if (held != 0 && !holds(current) && !holds(change.name)) {
-        errors.push_back("ruxacfg: " + text + ": the " + ruxacfgFunctionName(key.func) +
-                         " engine holds mask data other than the chosen file's, which a failure "
-                         "could not give back; choose the file again with " +
-                         choiceHint(key, ruxacfgCarriesName(current) ? current : "NAME") +
-                         " first");
+        refuse(*change.pair,
+               std::string("the ") + ruxacfgFunctionName(key.func) +
+                   " engine holds mask data other than the chosen file's, which a failure could "
+                   "not give back; choose the file again with " +
+                   choiceHint(key, ruxacfgCarriesName(current) ? current : "NAME") + " first",
+               errors);
         return false;
     }
     behind = maskSize(mLive[key.func], key.type) != held;

@@ -21,6 +21,16 @@ std::string RuxacfgRecords::readFailure(RuxaFunction func, const char* what, ret
                          : line + ruxacfgWhy(err, ret);
 }
 
+void RuxacfgRecords::forget() {
+    for (RuxacfgRecord& record : mRecords) {
+        record = RuxacfgRecord();
+    }
+    for (bool& loaded : mMasksLoaded) {
+        loaded = false;
+    }
+    mMaskValLoaded = false;
+}
+
 bool RuxacfgRecords::load(RuxaFunction func, std::string& error) {
     RuxacfgRecord& record = mRecords[func];
     if (record.loaded) {

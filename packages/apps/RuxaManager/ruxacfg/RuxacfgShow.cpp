@@ -315,9 +315,26 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
     return true;
 }
 
-int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
+std::string Ruxacfg::revisionNow() {
+    mRecords.forget();
+    for (std::string& why : mUnreadable) {
+        why.clear();
+    }
+    return revision();
+}
+
+int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& out,
                  std::vector<std::string>& errors) {
-    std::string values;
+    // What a key holds: a number, none (empty, or null), a mask file's name, or whether its
+    // function runs (unknown when the engine could not say).
+    struct Got {
+        std::string key;
+        enum class Kind { Number, None, Name, Running } kind;
+        int64_t number;
+        std::string name;
+    };
+    const size_t errorsBefore = errors.size();
+    std::vector<Got> got;
     for (const std::string& key : keys) {
         RuxaFunction func = OD;
         const RuxacfgKeyRef ref = ruxacfgLookup(key);
@@ -336,8 +353,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                 errors.push_back(error);
                 continue;
             }
-            ruxacfgAppendNumber(values, mRecords.maskVal());
-            values += '\n';
+            got.push_back({key, Got::Kind::Number, mRecords.maskVal(), std::string()});
             continue;
         }
         func = ref.setting != nullptr ? ref.setting->func
@@ -355,26 +371,74 @@ int Ruxacfg::get(const std::vector<std::string>& keys, std::string& out,
                 errors.push_back(unshowableName(key));
                 continue;
             }
-            values += name + "\n";
+            got.push_back({key, Got::Kind::Name, 0, name});
             continue;
         }
-        if (ref.setting != nullptr && !hasValue(*ref.setting, record)) {
+        if (ref.setting == nullptr) {
+            got.push_back({key, record.unknown ? Got::Kind::None : Got::Kind::Running,
+                           static_cast<int64_t>(record.running), std::string()});
+            continue;
+        }
+        if (!hasValue(*ref.setting, record)) {
             errors.push_back("ruxacfg: " + ruxacfgShown(key) + ": " + ruxacfgFunctionName(func) +
                              " is not running; this setting exists only while it runs");
             continue;
         }
-        if (ref.setting != nullptr ? holdsValue(*ref.setting, record) : !record.unknown) {
-            ruxacfgAppendNumber(values, ref.setting != nullptr
-                                            ? ref.setting->get(record.shown)
-                                            : static_cast<int64_t>(record.running));
+        got.push_back({key, holdsValue(*ref.setting, record) ? Got::Kind::Number : Got::Kind::None,
+                       ref.setting->get(record.shown), std::string()});
+    }
+    const bool ok = errors.size() == errorsBefore;
+    if (!json) {
+        // All or nothing: a script reads the values by position.
+        for (const Got& g : ok ? got : std::vector<Got>()) {
+            if (g.kind == Got::Kind::Name) {
+                out += g.name;
+            } else if (g.kind != Got::Kind::None) {
+                ruxacfgAppendNumber(out, g.number);
+            }
+            out += '\n';
         }
-        values += '\n';
+        return ok ? kRuxacfgOk : kRuxacfgFailed;
     }
-    if (!errors.empty()) {
-        return kRuxacfgFailed;
+    // The values that could be read, by key, and the errors of the others.
+    JsonWriter writer(out);
+    writer.beginObject();
+    writer.key("revision");
+    writer.string(revision());
+    writer.key("values");
+    writer.beginObject();
+    for (size_t i = 0; i < got.size(); ++i) {
+        const Got& g = got[i];
+        const auto same = [&](const Got& other) { return other.key == g.key; };
+        if (std::any_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(i), same)) {
+            continue;  // a key asked twice is one member
+        }
+        writer.key(g.key.c_str());
+        switch (g.kind) {
+            case Got::Kind::Number:
+                writer.number(g.number);
+                break;
+            case Got::Kind::None:
+                writer.null();
+                break;
+            case Got::Kind::Name:
+                writer.string(g.name);
+                break;
+            case Got::Kind::Running:
+                writer.boolean(g.number != 0);
+                break;
+        }
     }
-    out += values;
-    return kRuxacfgOk;
+    writer.endObject();
+    writer.key("errors");
+    writer.beginArray();
+    appendErrorLines(
+        writer, std::vector<std::string>(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
+                                         errors.end()));
+    writer.endArray();
+    writer.endObject();
+    out += '\n';
+    return ok ? kRuxacfgOk : kRuxacfgFailed;
 }
 
 }  // namespace tolvek

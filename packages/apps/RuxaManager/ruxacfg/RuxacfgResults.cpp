@@ -1,0 +1,117 @@
+// The JSON results of set and import: what changed, what was refused and why, with what each
+// refused key allows, so that a page shows them by field without reading the English lines.
+#include "Ruxacfg.h"
+#include "RuxacfgJson.h"
+
+namespace tolvek {
+
+void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines) {
+    const std::string prefix = "ruxacfg: ";
+    for (const std::string& text : lines) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const size_t skip = text.compare(start, prefix.size(), prefix) == 0 ? prefix.size() : 0;
+            json.string(text.substr(start + skip, end - start - skip));
+            start = end + 1;
+        }
+    }
+}
+
+namespace {
+
+void appendRefusal(JsonWriter& json, const RuxacfgRefusal& refusal) {
+    json.beginObject();
+    json.key("key");
+    json.string(refusal.key);
+    json.key("value");
+    json.string(refusal.value);
+    json.key("reason");
+    json.string(refusal.reason);
+    if (!refusal.blockedBy.empty()) {
+        json.key("blockedBy");
+        json.beginObject();
+        json.key("key");
+        json.string(refusal.blockedBy);
+        json.key("value");
+        json.number(refusal.blockedValue);
+        json.endObject();
+    }
+    if (refusal.range) {
+        json.key("min");
+        json.number(refusal.min);
+        json.key("max");
+        json.number(refusal.max);
+        if (refusal.excluded != kRuxaNoExcludedValue) {
+            json.key("values");
+            json.beginArray();
+            for (int64_t v = refusal.min; v <= refusal.max; ++v) {
+                if (v != refusal.excluded) {
+                    json.number(v);
+                }
+            }
+            json.endArray();
+        }
+    }
+    if (refusal.names) {
+        json.key("values");
+        json.beginArray();
+        for (const std::string& name : refusal.allowed) {
+            json.string(name);
+        }
+        json.endArray();
+    }
+    json.endObject();
+}
+
+}  // namespace
+
+void appendChangeResult(const RuxacfgResult& result, std::string& out) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("ok");
+    json.boolean(result.ok);
+    json.key("dryRun");
+    json.boolean(result.dryRun);
+    json.key("stale");
+    json.boolean(result.stale);
+    json.key("revision");
+    json.string(result.revision);
+    json.key("changes");
+    json.beginArray();
+    for (const RuxacfgDiff& diff : result.diffs) {
+        json.beginObject();
+        json.key("key");
+        json.string(diff.key);
+        if (diff.names) {
+            json.key("old");
+            json.string(diff.oldName);
+            json.key("new");
+            json.string(diff.newName);
+        } else {
+            json.key("old");
+            json.number(diff.oldValue);
+            json.key("new");
+            json.number(diff.newValue);
+        }
+        json.endObject();
+    }
+    json.endArray();
+    json.key("refused");
+    json.beginArray();
+    for (const RuxacfgRefusal& refusal : result.refusals) {
+        appendRefusal(json, refusal);
+    }
+    json.endArray();
+    json.key("errors");
+    json.beginArray();
+    appendErrorLines(json, result.errors);
+    json.endArray();
+    json.endObject();
+    out += '\n';
+}
+
+}  // namespace tolvek
