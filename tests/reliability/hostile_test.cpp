@@ -595,7 +595,7 @@ TEST_F(HostileCamera, AReaderWithoutRightsIsToldWhy) {
     const size_t last = r.err.rfind("ruxacfg: ");
     ASSERT_NE(last, std::string::npos) << r.err;
     EXPECT_EQ(r.err.compare(last, words.size(), words), 0) << r.err;
-    EXPECT_EQ(r.err.find("creates it"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("makes it from its template"), std::string::npos) << r.err;
 }
 
 // -U never deletes a mask file when the current file of a kind that lists it cannot be read.

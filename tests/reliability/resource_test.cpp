@@ -184,7 +184,7 @@ TEST_F(ResourceFaults, RunningOutOfDescriptorsIsNamed) {
             EXPECT_NE(r.err.find(reason), std::string::npos) << joined(c) << " (" << n << ")";
             EXPECT_EQ(r.err.find("engine refused"), std::string::npos)
                 << joined(c) << " (" << n << "): " << r.err;
-            EXPECT_EQ(r.err.find("creates it"), std::string::npos)
+            EXPECT_EQ(r.err.find("makes it from its template"), std::string::npos)
                 << joined(c) << " (" << n << "): " << r.err;
             if (c[0] == "ruxacfg") {  // its own line says it, not only the platform's
                 EXPECT_NE(lastLine(r.err).find(reason), std::string::npos)

@@ -358,8 +358,8 @@ TEST(RuxacfgSet, ResultsAsJson) {
     // the camera still has.
     const std::string before = everything(cam);
     const std::string now = revision();
-    r = cfg({"set", "--json", "od.nope=1", "ta.gcRegionSens=101", "od.output=4",
-             "od.detFile=x.dat"});
+    r = cfg(
+        {"set", "--json", "od.nope=1", "ta.gcRegionSens=101", "od.output=4", "od.detFile=x.dat"});
     EXPECT_EQ(r.status, 1);
     got = parsed(r);
     EXPECT_EQ(got["ok"], "false");
@@ -426,7 +426,9 @@ TEST(RuxacfgShow, AFunctionThatCannotBeReadLeavesTheOthersShown) {
     SimCamera cam;
     bootAndStart(cam, {"OD"});
     ASSERT_EQ(unlink(cam.settingPath("dis").c_str()), 0);
-    const std::string line = "cannot read the DIS setting file (the first 'ruxactl -b' creates it)";
+    const std::string line =
+        "cannot read the DIS setting file: No such file or directory (a boot with 'ruxactl -b' "
+        "makes it from its template)";
     RunResult r = cfg({"show", "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ruxacfg: " + line + "\n");
@@ -987,7 +989,8 @@ TEST(RuxacfgUsage, ErrorsAndExitStatuses) {
         {{"get", "od.nope"}, 1, "ruxacfg: unknown key 'od.nope' ('ruxacfg show' lists them)"},
         {{"show"},
          1,
-         "ruxacfg: cannot read the OD setting file (the first 'ruxactl -b' creates it)"},
+         "ruxacfg: cannot read the OD setting file: No such file or directory (a boot with "
+         "'ruxactl -b' makes it from its template)"},
         {{"--help"}, 0, ""},
     };
     SimCamera cam;  // never booted: no setting files

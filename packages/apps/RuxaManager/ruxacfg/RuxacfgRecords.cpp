@@ -11,13 +11,15 @@
 
 namespace tolvek {
 
-// The line of a setting file that could not be read: a file not made yet is one the first boot
-// makes; otherwise the system's reason, when there is one to see.
+// The line of a setting file that could not be read, with the system's reason when there is one
+// to see; a missing file is one that a boot makes from its template, which the camera may not
+// have had yet.
 std::string RuxacfgRecords::readFailure(RuxaFunction func, const char* what, retval_t ret) {
     const std::string line = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
                              " setting file" + what;
     const int err = mApp.settingFileFault(func, false);
-    return err == ENOENT ? line + " (the first 'ruxactl -b' creates it)"
+    return err == ENOENT ? line + ": " + strerror(err) +
+                               " (a boot with 'ruxactl -b' makes it from its template)"
                          : line + ruxacfgWhy(err, ret);
 }
 
