@@ -1,9 +1,11 @@
 // Text objects and the utility library of the simulated platform.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
 #include "CString.h"
+#include "CameraPath.h"
 #include "SimLayout.h"
 #include "TempRoot.h"
 #include "utils/File.h"
@@ -183,6 +185,58 @@ TEST(FileTest, GetPathLeaf) {
     for (const Case& c : {Case{"/usr/local/mask_1.dat", "mask_1.dat"}, Case{"mask.dat", "mask.dat"},
                           Case{"/dir/", ""}, Case{"/", ""}, Case{"", ""}, Case{"a/b", "b"}}) {
         EXPECT_EQ(tolvek::File::getPathLeaf(String(c.path)), c.leaf) << c.path;
+    }
+}
+
+// The mapping remembers where the root variable stands in the environment; every way a process
+// changes its environment must still be seen on the next path.
+TEST(CameraPathTest, FollowsEveryChangeOfTheRoot) {
+    const char* saved = getenv("TOLVEK_ROOT");
+    const std::string old = saved != nullptr ? saved : "";
+    const bool hadRoot = saved != nullptr;
+    auto mapped = [](const char* path) {
+        tolvek::LocalPath local(path);
+        return std::string(local.c_str() != nullptr ? local.c_str() : "(null)");
+    };
+
+    ASSERT_EQ(setenv("TOLVEK_ROOT", "/cam/a/", 1), 0);
+    EXPECT_EQ(mapped("/etc/x"), "/cam/a/etc/x");
+    EXPECT_EQ(mapped("rel/x"), "rel/x");
+    ASSERT_EQ(setenv("TOLVEK_ROOT", "/cam/b", 1), 0);  // the same slot, a new entry
+    EXPECT_EQ(mapped("/etc/x"), "/cam/b/etc/x");
+
+    // Variables added after the root move the array; removing them shortens it again.
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(setenv(("RUXA_PATH_TEST_" + std::to_string(i)).c_str(), "v", 1), 0);
+    }
+    EXPECT_EQ(mapped("/etc/x"), "/cam/b/etc/x");
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(unsetenv(("RUXA_PATH_TEST_" + std::to_string(i)).c_str()), 0);
+    }
+    EXPECT_EQ(mapped("/etc/x"), "/cam/b/etc/x");
+
+    // Removed, and then a shorter array whose old slot holds something else.
+    ASSERT_EQ(unsetenv("TOLVEK_ROOT"), 0);
+    EXPECT_EQ(mapped("/etc/x"), "/etc/x");
+    ASSERT_EQ(setenv("RUXA_PATH_TEST_LAST", "v", 1), 0);
+    ASSERT_EQ(setenv("TOLVEK_ROOT", "/cam/c", 1), 0);
+    EXPECT_EQ(mapped("/etc/x"), "/cam/c/etc/x");
+    ASSERT_EQ(unsetenv("RUXA_PATH_TEST_LAST"), 0);  // the root's entry moves down a slot
+    EXPECT_EQ(mapped("/etc/x"), "/cam/c/etc/x");
+
+    // A buffer given to putenv is the environment: a change in place is a change of the root.
+    static char entry[] = "TOLVEK_ROOT=/cam/d";
+    ASSERT_EQ(putenv(entry), 0);
+    EXPECT_EQ(mapped("/etc/x"), "/cam/d/etc/x");
+    entry[sizeof entry - 2] = 'e';
+    EXPECT_EQ(mapped("/etc/x"), "/cam/e/etc/x");
+    entry[0] = 'X';  // no longer the root variable at all
+    EXPECT_EQ(mapped("/etc/x"), "/etc/x");
+    entry[0] = 'T';
+    ASSERT_EQ(unsetenv("TOLVEK_ROOT"), 0);
+
+    if (hadRoot) {
+        setenv("TOLVEK_ROOT", old.c_str(), 1);
     }
 }
 
