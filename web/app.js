@@ -325,6 +325,7 @@
       }
       if (r.status === 200 && !dry) {
         await load(false);
+        await loadMasks(); // which file is chosen by what may have changed
         $('import-text').value = path === 'import' ? '' : $('import-text').value;
       }
       say(text);
