@@ -204,6 +204,10 @@ class RuxaApp {
     retval_t setRuxaMaskFile(RuxaMaskType type, const String& filePath);
     retval_t clearRuxaMaskFile(RuxaMaskType type);
     retval_t deleteRuxaMaskFile(const String& name);
+    // Whether a file of the mask folder may be deleted or replaced: RV_OK when it is a mask file
+    // of some kind that no kind has chosen now, RV_INVALID_OBJECT when one has, RV_NOT_FOUND
+    // when it is no mask file, or the code of a choice that could not be read.
+    retval_t checkRuxaMaskFileFree(const char* name);
     retval_t saveRuxaMaskFile(const std::string& name, const void* buf, uint32_t size);
     retval_t setODFDCommonMask(const String& filePath);
     retval_t setODFDCommonMaskVal(uint32_t maskValue, String& retInfo);

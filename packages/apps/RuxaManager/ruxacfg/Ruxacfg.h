@@ -89,6 +89,14 @@ class Ruxacfg {
     std::string mUnreadable[4];  // by RuxaFunction: why show could not read it, or ""
 };
 
+// Runs one ruxacfg command as the tool does: under the settings lock its command needs (a change
+// exclusively, a reader shared), with the service's stores open only while the lock is held.
+// Returns when the lock is released, so that output goes out after it. A lock that cannot be
+// taken fails the run with kRuxacfgFailed; `locked` is then false (the lock wrote its line to
+// standard error).
+int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
+               bool* locked = nullptr);
+
 // Splits "KEY=VALUE"; false when there is no '='.
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair);
 // The pairs of an import file: "#" comments and blank lines skipped, spaces around a line

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "FileIo.h"
+#include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
@@ -105,6 +106,29 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
         }
     }
     return Hold::Exclusive;
+}
+
+int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
+               bool* locked) {
+    // A change takes the same lock as ruxactl's before the service opens its stores, and holds
+    // it until they are released: a change never interleaves with another run's. A reader, a
+    // dry run among them, holds it shared over all its reads: what it reports is one moment of
+    // the settings, never half of a change. A lock that cannot be taken within its bound fails
+    // the run, which then changes nothing.
+    const char* const what = "ruxacfg: settings lock";
+    const Ruxacfg::Hold hold = Ruxacfg::hold(argc, argv);
+    RuxaSettingsLock settingsLock;
+    const bool taken = hold == Ruxacfg::Hold::Exclusive ? settingsLock.acquire(what)
+                       : hold == Ruxacfg::Hold::Shared  ? settingsLock.acquireShared(what)
+                                                        : true;
+    if (locked != nullptr) {
+        *locked = taken;
+    }
+    if (!taken) {
+        return kRuxacfgFailed;
+    }
+    Ruxacfg cfg;
+    return cfg.run(argc, argv, out, errors);
 }
 
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
