@@ -63,7 +63,15 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
 // user's, not the camera's). Only a regular file is opened by name; standard input may also be a
 // pipe, named "-" or by a name that leads to it (/dev/stdin). errno tells why on failure (EINVAL:
 // neither a regular file nor standard input).
-bool readImport(const std::string& name, std::string& text) {
+bool readImport(const std::string& name, const std::string* given, std::string& text) {
+    if (name == "-" && given != nullptr) {
+        if (given->size() > kMaxImportSize) {
+            errno = EFBIG;
+            return false;
+        }
+        text = *given;
+        return true;
+    }
     if (name == "-") {
         return readAll(STDIN_FILENO, kMaxImportSize, text);
     }
@@ -109,7 +117,7 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
 }
 
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked) {
+               bool* locked, const std::string* input) {
     // A change takes the same lock as ruxactl's before the service opens its stores, and holds
     // it until they are released: a change never interleaves with another run's. A reader, a
     // dry run among them, holds it shared over all its reads: what it reports is one moment of
@@ -128,6 +136,7 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
         return kRuxacfgFailed;
     }
     Ruxacfg cfg;
+    cfg.setInput(input);
     return cfg.run(argc, argv, out, errors);
 }
 
@@ -217,7 +226,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return usageError("import needs one FILE, or - for standard input", errors);
         }
         std::string text;
-        if (!readImport(args[0], text)) {
+        if (!readImport(args[0], mInput, text)) {
             const int err = errno;
             errors.push_back(
                 "ruxacfg: cannot read " +
