@@ -77,32 +77,7 @@ retval_t RuxaAppMain::setRuxaMaskFile(char* param, String& retInfo) {
 }
 
 retval_t RuxaAppMain::checkDeleteFile(char* param) {
-    if (param == nullptr) {
-        return RV_INVALID_PARAM;
-    }
-    // A file may be listed under several kinds (an OD mask file is both an OD mask and an OD
-    // detect area): it is in use when it is the current file of any of them.
-    bool listed = false;
-    StringArray list;
-    for (int32_t t = MADA; t <= VWND; ++t) {
-        const RuxaMaskType type = static_cast<RuxaMaskType>(t);
-        mRuxa.getRuxaMaskFileList(type, list);
-        if (list.find(param) < 0 && !mRuxa.isRuxaMaskFileOf(type, param)) {
-            continue;
-        }
-        listed = true;
-        String current;
-        const retval_t read = mRuxa.getCurRuxaMaskFile(type, current);
-        // Only a missing key or an empty value means "no current file". A setting file that
-        // cannot be read could name this very file: refuse rather than guess.
-        if (read != RV_OK && read != RV_NOT_FOUND && read != RV_INVALID_VALUE) {
-            return read;
-        }
-        if (current == param) {
-            return RV_INVALID_OBJECT;
-        }
-    }
-    return listed ? RV_OK : RV_NOT_FOUND;
+    return mRuxa.checkRuxaMaskFileFree(param);
 }
 
 retval_t RuxaAppMain::getMaskListInfo(StringArray& fileList, String& currentFile) {

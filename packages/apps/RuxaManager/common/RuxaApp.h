@@ -46,6 +46,23 @@ enum class RuxaRecordSource : uint8_t {
 // nor forge a listing line.
 bool ruxaMaskNameValid(const char* name);
 
+// Why an upload of a mask file was refused.
+enum class RuxaMaskUploadFault : uint8_t {
+    None,
+    Name,    // not a name the mask folder lists (the command line's rule, and ".dat")
+    Data,    // no kind's type code, or a header and data area the engine could not load
+    InUse,   // a file of that name is chosen now
+    Choice,  // the choices could not be read, so whether it is chosen is not known
+    Save,    // the file could not be written
+};
+
+// The largest mask file an upload takes: a kind's header and data area are under 1 KB, a
+// common mask a little more.
+constexpr size_t kRuxaMaxMaskUpload = 64 * 1024;
+
+// The four-letter type code that the data begins with (MADA, VMSK, VVMF, VDED or VWND), or null.
+const char* ruxaMaskTypeCodeOf(const void* data, size_t size);
+
 // The setting key that records the chosen file of an OD or FD kind; nullptr for the common mask.
 const char* ruxaMaskChoiceKey(RuxaMaskType type);
 
@@ -204,6 +221,15 @@ class RuxaApp {
     retval_t setRuxaMaskFile(RuxaMaskType type, const String& filePath);
     retval_t clearRuxaMaskFile(RuxaMaskType type);
     retval_t deleteRuxaMaskFile(const String& name);
+    // Whether a file of the mask folder may be deleted or replaced: RV_OK when it is a mask file
+    // of some kind that no kind has chosen now, RV_INVALID_OBJECT when one has, RV_NOT_FOUND
+    // when it is no mask file, or the code of a choice that could not be read.
+    retval_t checkRuxaMaskFileFree(const char* name);
+    // Writes a mask file brought from outside into the mask folder (replaced by rename), unless
+    // its name, its bytes or a choice of a file of that name refuses it (`fault` says which);
+    // `replaced` tells that a file of that name was there.
+    retval_t uploadRuxaMaskFile(const std::string& name, const void* data, size_t size,
+                                RuxaMaskUploadFault& fault, bool& replaced);
     retval_t saveRuxaMaskFile(const std::string& name, const void* buf, uint32_t size);
     retval_t setODFDCommonMask(const String& filePath);
     retval_t setODFDCommonMaskVal(uint32_t maskValue, String& retInfo);

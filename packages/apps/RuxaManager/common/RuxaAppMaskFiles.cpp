@@ -195,6 +195,35 @@ retval_t RuxaApp::getCurRuxaMaskFile(RuxaMaskType type, String& file) {
     return file.length() == 0 ? RV_INVALID_VALUE : RV_OK;
 }
 
+retval_t RuxaApp::checkRuxaMaskFileFree(const char* name) {
+    if (name == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    // A file may be listed under several kinds (an OD mask file is both an OD mask and an OD
+    // detect area): it is in use when it is the current file of any of them.
+    bool listed = false;
+    StringArray list;
+    for (int32_t t = MADA; t <= VWND; ++t) {
+        const RuxaMaskType type = static_cast<RuxaMaskType>(t);
+        getRuxaMaskFileList(type, list);
+        if (list.find(name) < 0 && !isRuxaMaskFileOf(type, name)) {
+            continue;
+        }
+        listed = true;
+        String current;
+        const retval_t read = getCurRuxaMaskFile(type, current);
+        // Only a missing key or an empty value means "no current file". A setting file that
+        // cannot be read could name this very file: refuse rather than guess.
+        if (read != RV_OK && read != RV_NOT_FOUND && read != RV_INVALID_VALUE) {
+            return read;
+        }
+        if (current == name) {
+            return RV_INVALID_OBJECT;
+        }
+    }
+    return listed ? RV_OK : RV_NOT_FOUND;
+}
+
 retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     CStringHolder path(filePath.createCString());
     if (path.get() == nullptr) {

@@ -46,6 +46,8 @@ class Ruxacfg {
 
     // Runs one command; `out` receives standard output, `errors` the lines for standard error.
     int run(int argc, char** argv, std::string& out, std::vector<std::string>& errors);
+    // What "import -" reads in place of standard input (a front end that has the text already).
+    void setInput(const std::string* text) { mInput = text; }
 
     // How a command holds the settings lock: a change exclusively; a reader (show, get, export,
     // a dry run) shared, so that it sees one moment of every setting; usage and --version not.
@@ -86,8 +88,17 @@ class Ruxacfg {
 
     RuxaApp mApp;
     RuxacfgRecords mRecords;
+    const std::string* mInput = nullptr;
     std::string mUnreadable[4];  // by RuxaFunction: why show could not read it, or ""
 };
+
+// Runs one ruxacfg command as the tool does: under the settings lock its command needs (a change
+// exclusively, a reader shared), with the service's stores open only while the lock is held.
+// Returns when the lock is released, so that output goes out after it. A lock that cannot be
+// taken fails the run with kRuxacfgFailed; `locked` is then false (the lock wrote its line to
+// standard error).
+int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
+               bool* locked = nullptr, const std::string* input = nullptr);
 
 // Splits "KEY=VALUE"; false when there is no '='.
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair);

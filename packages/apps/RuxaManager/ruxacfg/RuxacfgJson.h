@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
@@ -26,6 +27,19 @@ class JsonWriter {
     void endArray() { close(']'); }
     // The name of the next member of the current object.
     void key(const char* name);
+    // A name written in the code: nothing in it needs an escape, so it goes out in one piece.
+    template <size_t N>
+    void constKey(const char (&name)[N]) {
+        value();
+        char text[N + 3];  // the quotes, the name, ": "
+        text[0] = '"';
+        memcpy(text + 1, name, N - 1);
+        text[N] = '"';
+        text[N + 1] = ':';
+        text[N + 2] = ' ';
+        mOut.append(text, N + 3);
+        mAfterKey = true;
+    }
     void number(int64_t value);
     void boolean(bool value);
     void null();

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "FileIo.h"
+#include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
@@ -62,7 +63,15 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
 // user's, not the camera's). Only a regular file is opened by name; standard input may also be a
 // pipe, named "-" or by a name that leads to it (/dev/stdin). errno tells why on failure (EINVAL:
 // neither a regular file nor standard input).
-bool readImport(const std::string& name, std::string& text) {
+bool readImport(const std::string& name, const std::string* given, std::string& text) {
+    if (name == "-" && given != nullptr) {
+        if (given->size() > kMaxImportSize) {
+            errno = EFBIG;
+            return false;
+        }
+        text = *given;
+        return true;
+    }
     if (name == "-") {
         return readAll(STDIN_FILENO, kMaxImportSize, text);
     }
@@ -105,6 +114,30 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
         }
     }
     return Hold::Exclusive;
+}
+
+int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
+               bool* locked, const std::string* input) {
+    // A change takes the same lock as ruxactl's before the service opens its stores, and holds
+    // it until they are released: a change never interleaves with another run's. A reader, a
+    // dry run among them, holds it shared over all its reads: what it reports is one moment of
+    // the settings, never half of a change. A lock that cannot be taken within its bound fails
+    // the run, which then changes nothing.
+    const char* const what = "ruxacfg: settings lock";
+    const Ruxacfg::Hold hold = Ruxacfg::hold(argc, argv);
+    RuxaSettingsLock settingsLock;
+    const bool taken = hold == Ruxacfg::Hold::Exclusive ? settingsLock.acquire(what)
+                       : hold == Ruxacfg::Hold::Shared  ? settingsLock.acquireShared(what)
+                                                        : true;
+    if (locked != nullptr) {
+        *locked = taken;
+    }
+    if (!taken) {
+        return kRuxacfgFailed;
+    }
+    Ruxacfg cfg;
+    cfg.setInput(input);
+    return cfg.run(argc, argv, out, errors);
 }
 
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
@@ -193,7 +226,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return usageError("import needs one FILE, or - for standard input", errors);
         }
         std::string text;
-        if (!readImport(args[0], text)) {
+        if (!readImport(args[0], mInput, text)) {
             const int err = errno;
             errors.push_back(
                 "ruxacfg: cannot read " +

@@ -25,28 +25,28 @@ namespace {
 
 void appendRefusal(JsonWriter& json, const RuxacfgRefusal& refusal) {
     json.beginObject();
-    json.key("key");
+    json.constKey("key");
     json.string(refusal.key);
-    json.key("value");
+    json.constKey("value");
     json.string(refusal.value);
-    json.key("reason");
+    json.constKey("reason");
     json.string(refusal.reason);
     if (!refusal.blockedBy.empty()) {
-        json.key("blockedBy");
+        json.constKey("blockedBy");
         json.beginObject();
-        json.key("key");
+        json.constKey("key");
         json.string(refusal.blockedBy);
-        json.key("value");
+        json.constKey("value");
         json.number(refusal.blockedValue);
         json.endObject();
     }
     if (refusal.range) {
-        json.key("min");
+        json.constKey("min");
         json.number(refusal.min);
-        json.key("max");
+        json.constKey("max");
         json.number(refusal.max);
         if (refusal.excluded != kRuxaNoExcludedValue) {
-            json.key("values");
+            json.constKey("values");
             json.beginArray();
             for (int64_t v = refusal.min; v <= refusal.max; ++v) {
                 if (v != refusal.excluded) {
@@ -57,7 +57,7 @@ void appendRefusal(JsonWriter& json, const RuxacfgRefusal& refusal) {
         }
     }
     if (refusal.names) {
-        json.key("values");
+        json.constKey("values");
         json.beginArray();
         for (const std::string& name : refusal.allowed) {
             json.string(name);
@@ -72,41 +72,41 @@ void appendRefusal(JsonWriter& json, const RuxacfgRefusal& refusal) {
 void appendChangeResult(const RuxacfgResult& result, std::string& out) {
     JsonWriter json(out);
     json.beginObject();
-    json.key("ok");
+    json.constKey("ok");
     json.boolean(result.ok);
-    json.key("dryRun");
+    json.constKey("dryRun");
     json.boolean(result.dryRun);
-    json.key("stale");
+    json.constKey("stale");
     json.boolean(result.stale);
-    json.key("revision");
+    json.constKey("revision");
     json.string(result.revision);
-    json.key("changes");
+    json.constKey("changes");
     json.beginArray();
     for (const RuxacfgDiff& diff : result.diffs) {
         json.beginObject();
-        json.key("key");
+        json.constKey("key");
         json.string(diff.key);
         if (diff.names) {
-            json.key("old");
+            json.constKey("old");
             json.string(diff.oldName);
-            json.key("new");
+            json.constKey("new");
             json.string(diff.newName);
         } else {
-            json.key("old");
+            json.constKey("old");
             json.number(diff.oldValue);
-            json.key("new");
+            json.constKey("new");
             json.number(diff.newValue);
         }
         json.endObject();
     }
     json.endArray();
-    json.key("refused");
+    json.constKey("refused");
     json.beginArray();
     for (const RuxacfgRefusal& refusal : result.refusals) {
         appendRefusal(json, refusal);
     }
     json.endArray();
-    json.key("errors");
+    json.constKey("errors");
     json.beginArray();
     appendErrorLines(json, result.errors);
     json.endArray();

@@ -186,13 +186,15 @@ std::string Ruxacfg::revision() {
 
 bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                          std::vector<std::string>& errors) {
+    // A document of all four functions is some 6 KB: one allocation, not a dozen growths.
+    out.reserve(out.size() + 8192);
     JsonWriter json(out);
     json.beginObject();
-    json.key("revision");
+    json.constKey("revision");
     json.string(revision().c_str());
     // The platform has no question for whether the coprocessor is booted: a function that runs
     // says it is; when none does, it may be off or only idle, and that is not guessed.
-    json.key("booted");
+    json.constKey("booted");
     if (std::any_of(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
                     [&](RuxaFunction func) { return mRecords[func].running; })) {
         json.boolean(true);
@@ -204,18 +206,18 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
         json.key(ruxacfgFunctionKey(func));
         json.beginObject();
         if (!mUnreadable[func].empty()) {
-            json.key("error");
+            json.constKey("error");
             json.string(mUnreadable[func].c_str());
             json.endObject();
             continue;
         }
-        json.key("running");
+        json.constKey("running");
         if (record.unknown) {
             json.null();  // the engine could not report it: stopped, or only unreadable
         } else {
             json.boolean(record.running);
         }
-        json.key("settings");
+        json.constKey("settings");
         json.beginObject();
         for (const RuxaSetting& setting : kRuxaSettings) {
             if (setting.func != func) {
@@ -230,25 +232,25 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             }
             json.key(setting.field);
             json.beginObject();
-            json.key("value");
+            json.constKey("value");
             const int64_t value = setting.get(record.shown);
             if (holdsValue(setting, record)) {
                 json.number(value);
             } else {
                 json.null();
             }
-            json.key("min");
+            json.constKey("min");
             json.number(low);
-            json.key("max");
+            json.constKey("max");
             json.number(high);
             // A value a camera change left outside what the camera allows now is shown as it is.
             if (holdsValue(setting, record) &&
                 (value < low || value > high || value == setting.excluded)) {
-                json.key("inRange");
+                json.constKey("inRange");
                 json.boolean(false);
             }
             if (setting.excluded != kRuxaNoExcludedValue) {
-                json.key("values");
+                json.constKey("values");
                 json.beginArray();
                 for (int64_t v = low; v <= high; ++v) {
                     if (v != setting.excluded) {
@@ -270,9 +272,9 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             }
             json.key(key.field);
             json.beginObject();
-            json.key("value");
+            json.constKey("value");
             json.string(mRecords.mask(key).c_str());
-            json.key("values");
+            json.constKey("values");
             json.beginArray();
             // OD keeps a mask or a detect area: "none" is not offered while the other is none.
             const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
@@ -285,7 +287,7 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
             json.endArray();
             if (mRecords.maskFilesCut(key)) {
                 // More entries than the listing examines: other files of the kind are taken too.
-                json.key("valuesCut");
+                json.constKey("valuesCut");
                 json.boolean(true);
             }
             json.endObject();
@@ -296,15 +298,15 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
     if (common) {
         json.key(kRuxacfgCommonWord);
         json.beginObject();
-        json.key("settings");
+        json.constKey("settings");
         json.beginObject();
         json.key(kRuxacfgMaskValField);
         json.beginObject();
-        json.key("value");
+        json.constKey("value");
         json.number(mRecords.maskVal());
-        json.key("min");
+        json.constKey("min");
         json.number(0);
-        json.key("max");
+        json.constKey("max");
         json.number(kRuxacfgMaskValMax);
         json.endObject();
         json.endObject();
@@ -403,9 +405,9 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
     // The values that could be read, by key, and the errors of the others.
     JsonWriter writer(out);
     writer.beginObject();
-    writer.key("revision");
+    writer.constKey("revision");
     writer.string(revision());
-    writer.key("values");
+    writer.constKey("values");
     writer.beginObject();
     for (size_t i = 0; i < got.size(); ++i) {
         const Got& g = got[i];
@@ -430,7 +432,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
         }
     }
     writer.endObject();
-    writer.key("errors");
+    writer.constKey("errors");
     writer.beginArray();
     appendErrorLines(
         writer, std::vector<std::string>(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),

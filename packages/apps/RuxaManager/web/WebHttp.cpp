@@ -1,0 +1,182 @@
+#include "WebHttp.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "RuxacfgJson.h"
+
+namespace tolvek {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? value : "";
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Content Too Large";
+        case 415: return "Unsupported Media Type";
+        case 422: return "Unprocessable Content";
+        case 428: return "Precondition Required";
+        case 503: return "Service Unavailable";
+        default: return "Internal Server Error";
+    }
+}
+
+bool writeAllFd(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+WebRequest webRequestFromEnvironment() {
+    WebRequest request;
+    request.method = env("REQUEST_METHOD");
+    request.path = env("PATH_INFO");
+    request.query = env("QUERY_STRING");
+    request.contentType = env("CONTENT_TYPE");
+    request.ifMatch = env("HTTP_IF_MATCH");
+    request.origin = env("HTTP_ORIGIN");
+    request.secFetchSite = env("HTTP_SEC_FETCH_SITE");
+    request.remoteUser = env("REMOTE_USER");
+    request.host = env("HTTP_HOST");
+    const std::string https = env("HTTPS");
+    request.https = https == "on" || https == "1" || env("REQUEST_SCHEME") == "https";
+    const std::string length = env("CONTENT_LENGTH");
+    if (!length.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = strtoull(length.c_str(), &end, 10);
+        request.hasLength = errno == 0 && *end == '\0' && length[0] >= '0' && length[0] <= '9';
+        request.contentLength = request.hasLength ? n : 0;
+        if (!request.hasLength) {
+            request.hasLength = true;
+            request.contentLength = ~0ULL;  // unreadable: answered as too large
+        }
+    }
+    return request;
+}
+
+int webReadBody(WebRequest& request, int fd) {
+    if (!request.hasLength) {
+        return 411;
+    }
+    if (request.contentLength > kWebMaxBody) {
+        return 413;
+    }
+    request.body.resize(static_cast<size_t>(request.contentLength));
+    size_t done = 0;
+    while (done < request.body.size()) {
+        const ssize_t n = read(fd, &request.body[done], request.body.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return 400;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+std::string webRefusedChange(const WebRequest& request, bool hasBody) {
+    if (request.remoteUser.empty()) {
+        return "a change needs a signed-in user (the web server passed none)";
+    }
+    // A page of another site may post to this one with the user's credentials; browsers say
+    // where a request comes from, and only this origin's own pages may change anything.
+    if (!request.origin.empty()) {
+        const std::string own = (request.https ? "https://" : "http://") + request.host;
+        if (request.host.empty() || request.origin != own) {
+            return "a change must come from a page of this camera (Origin " + request.origin +
+                   ")";
+        }
+    } else if (request.secFetchSite != "same-origin") {
+        return "a change must come from a page of this camera (no Origin)";
+    }
+    if (hasBody) {
+        // Only JSON: a cross-site form can send text and form data without asking first.
+        const std::string type = request.contentType.substr(0, request.contentType.find(';'));
+        if (strcasecmp(type.c_str(), "application/json") != 0) {
+            return "a change is sent as application/json";
+        }
+    }
+    return std::string();
+}
+
+std::string webQueryValue(const std::string& query, const std::string& name) {
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) {
+            end = query.size();
+        }
+        const std::string part = query.substr(start, end - start);
+        if (part.compare(0, name.size() + 1, name + "=") == 0) {
+            return part.substr(name.size() + 1);
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+WebResponse webError(int status, const std::vector<std::string>& why) {
+    WebResponse response;
+    response.status = status;
+    JsonWriter json(response.body);
+    json.beginObject();
+    json.constKey("errors");
+    json.beginArray();
+    for (const std::string& line : why) {
+        json.string(line);
+    }
+    json.endArray();
+    json.endObject();
+    response.body += '\n';
+    return response;
+}
+
+bool webWrite(const WebResponse& response, int fd) {
+    std::string head = "Status: " + std::to_string(response.status) + " " +
+                       reason(response.status) + "\r\n";
+    if (response.status != 204) {
+        head += "Content-Type: " + response.contentType + "\r\n";
+    }
+    // Every answer: never cached (settings change under it), never sniffed as another type,
+    // never framed by another site's page.
+    head += "Cache-Control: no-store\r\n"
+            "X-Content-Type-Options: nosniff\r\n"
+            "Content-Security-Policy: default-src 'self'; frame-ancestors 'none'\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "\r\n";
+    return writeAllFd(fd, head) && (response.status == 204 || writeAllFd(fd, response.body));
+}
+
+}  // namespace tolvek

@@ -1,0 +1,65 @@
+// The HTTP side of ruxa-web, a CGI program: the request as the web server hands it over (its
+// environment and a body on standard input), the response as headers and a body, and the checks
+// every request that changes something must pass.
+#ifndef TOLVEK_WEB_HTTP_H
+#define TOLVEK_WEB_HTTP_H
+
+#include <stddef.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvek {
+
+// The largest body a request may carry: a settings change or an import is a few KB, a mask
+// file's upload (in base64) under 90 KB.
+constexpr size_t kWebMaxBody = 256 * 1024;
+
+struct WebRequest {
+    std::string method;
+    std::string path;   // the endpoint's own path ("/settings"), as the server decoded it
+    std::string query;  // as sent
+    std::string contentType;
+    std::string ifMatch;
+    std::string origin;
+    std::string secFetchSite;
+    std::string remoteUser;  // the user the server authenticated; empty when none
+    std::string host;        // the Host header
+    bool https = false;
+    bool hasLength = false;
+    unsigned long long contentLength = 0;
+    std::string body;
+};
+
+struct WebResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string contentType = "application/json";
+
+    void header(const std::string& name, const std::string& value) {
+        headers.emplace_back(name, value);
+    }
+};
+
+// The request from the CGI environment (and `environ`-free: names are looked up one by one).
+WebRequest webRequestFromEnvironment();
+// Reads the body the request announced, at most kWebMaxBody bytes; 0 when read, else the status
+// to answer (411 no length, 413 too large, 400 cut short).
+int webReadBody(WebRequest& request, int fd);
+// Whether a request that changes something comes from the authenticated user, from a page of
+// this very origin, and (with a body) as JSON: "" when it does, else why not (answered 403).
+std::string webRefusedChange(const WebRequest& request, bool hasBody);
+// The value of a query parameter ("dryRun=1" of "a=b&dryRun=1"); empty when absent.
+std::string webQueryValue(const std::string& query, const std::string& name);
+
+// An error response: {"errors": [why...]}.
+WebResponse webError(int status, const std::vector<std::string>& why);
+// Writes the response as CGI output, with the headers every response carries; false when the
+// output could not be written whole.
+bool webWrite(const WebResponse& response, int fd);
+
+}  // namespace tolvek
+
+#endif

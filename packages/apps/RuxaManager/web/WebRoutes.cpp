@@ -1,0 +1,226 @@
+#include "WebRoutes.h"
+
+#include <string>
+#include <vector>
+
+#include "Ruxacfg.h"
+#include "WebJsonBody.h"
+
+namespace tolvek {
+
+namespace {
+
+// A ruxacfg command run in this process, as the tool runs it (its lock, its checks).
+struct CfgRun {
+    int status = kRuxacfgFailed;
+    bool locked = true;
+    std::string out;
+    std::vector<std::string> errors;
+};
+
+CfgRun runCfg(std::vector<std::string> args, const std::string* input = nullptr) {
+    args.insert(args.begin(), "ruxacfg");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    CfgRun run;
+    run.status = ruxacfgRun(static_cast<int>(args.size()), argv.data(), run.out, run.errors,
+                            &run.locked, input);
+    return run;
+}
+
+// The lines of a run without the tool's name, for an error document.
+std::vector<std::string> reasons(const CfgRun& run) {
+    std::vector<std::string> why;
+    for (const std::string& line : run.errors) {
+        const std::string prefix = "ruxacfg: ";
+        why.push_back(line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size())
+                                                                   : line);
+    }
+    if (!run.locked) {
+        why.push_back("the settings are locked by another change; try again");
+    }
+    if (why.empty()) {
+        why.push_back("the settings could not be read");
+    }
+    return why;
+}
+
+// The revision a show or change document carries, quoted as an entity tag.
+std::string etagOf(const std::string& document) {
+    const std::string key = "\"revision\": \"";
+    const size_t at = document.find(key);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const size_t end = document.find('"', at + key.size());
+    return end == std::string::npos ? std::string()
+                                    : "\"" + document.substr(at + key.size(),
+                                                             end - at - key.size()) + "\"";
+}
+
+WebResponse getSettings() {
+    CfgRun run = runCfg({"show", "--json"});
+    // A function that cannot be read is in the document with its error: the page shows the
+    // others. No document at all: the camera cannot be read by this program now.
+    if (run.out.empty()) {
+        return webError(503, reasons(run));
+    }
+    WebResponse response;
+    response.body = std::move(run.out);
+    response.header("ETag", etagOf(response.body));
+    return response;
+}
+
+WebResponse getExport() {
+    CfgRun run = runCfg({"export"});
+    if (run.status != kRuxacfgOk) {
+        return webError(503, reasons(run));
+    }
+    WebResponse response;
+    response.contentType = "text/plain; charset=utf-8";
+    response.header("Content-Disposition", "attachment; filename=\"ruxa-settings.conf\"");
+    response.body = std::move(run.out);
+    return response;
+}
+
+// The revision that If-Match names: "" for none, "*" for whatever the settings are now.
+bool revisionFrom(const std::string& ifMatch, std::string& revision) {
+    std::string value = ifMatch;
+    if (value.compare(0, 2, "W/") == 0) {
+        value = value.substr(2);
+    }
+    if (value == "*") {
+        revision.clear();
+        return true;
+    }
+    if (value.size() < 3 || value.front() != '"' || value.back() != '"') {
+        return false;
+    }
+    revision = value.substr(1, value.size() - 2);
+    return revision.find_first_of("\"\\") == std::string::npos;
+}
+
+// A change through ruxacfg: its --json result, with the status that says how it ended.
+WebResponse change(const WebRequest& request, std::vector<std::string> args,
+                   const std::string* input) {
+    if (request.ifMatch.empty()) {
+        return webError(428, {"a change needs If-Match with the ETag of the settings it was "
+                              "made from (or *)"});
+    }
+    std::string revision;
+    if (!revisionFrom(request.ifMatch, revision)) {
+        return webError(400, {"If-Match is not an entity tag"});
+    }
+    std::vector<std::string> options = {"--json"};
+    if (webQueryValue(request.query, "dryRun") == "1") {
+        options.push_back("--dry-run");
+    }
+    if (!revision.empty()) {
+        options.push_back("--if-revision");
+        options.push_back(revision);
+    }
+    args.insert(args.begin() + 1, options.begin(), options.end());
+    CfgRun run = runCfg(args, input);
+    if (!run.locked || run.out.empty()) {
+        return webError(503, reasons(run));
+    }
+    WebResponse response;
+    const bool refused = run.out.find("\"refused\": []") == std::string::npos;
+    response.status = run.status == kRuxacfgOk      ? 200
+                      : run.status == kRuxacfgStale ? 412
+                      : refused                     ? 422
+                                                    : 500;
+    response.body = std::move(run.out);
+    response.header("ETag", etagOf(response.body));
+    return response;
+}
+
+WebResponse postSettings(const WebRequest& request) {
+    std::vector<WebJsonMember> members;
+    std::string why;
+    if (!webParseObject(request.body, members, why)) {
+        return webError(400, {why});
+    }
+    if (members.empty()) {
+        return webError(400, {"the body names no setting"});
+    }
+    std::vector<std::string> args = {"set", "--"};
+    for (const WebJsonMember& member : members) {
+        // A key holds no '=': the pair's text would split elsewhere.
+        if (member.key.empty() || member.key.find('=') != std::string::npos) {
+            return webError(400, {"'" + member.key + "' is not a setting's key"});
+        }
+        args.push_back(member.key + "=" + member.value);
+    }
+    return change(request, args, nullptr);
+}
+
+WebResponse postImport(const WebRequest& request) {
+    std::vector<WebJsonMember> members;
+    std::string why;
+    if (!webParseObject(request.body, members, why)) {
+        return webError(400, {why});
+    }
+    if (members.size() != 1 || members[0].key != "text" || members[0].number) {
+        return webError(400, {"an import is {\"text\": \"KEY=VALUE lines\"}"});
+    }
+    return change(request, {"import", "-"}, &members[0].value);
+}
+
+WebResponse methodNotAllowed(const char* allowed) {
+    WebResponse response = webError(405, {std::string("allowed: ") + allowed});
+    response.header("Allow", allowed);
+    return response;
+}
+
+}  // namespace
+
+WebResponse webAnswer(WebRequest& request, int bodyFd) {
+    const std::string& path = request.path;
+    const std::string& method = request.method;
+    const std::string masks = "/masks/";
+    const bool mask = path.compare(0, masks.size(), masks) == 0;
+    const char* allowed = path == "/settings"                   ? "GET, POST"
+                          : path == "/export" || path == "/masks" ? "GET"
+                          : path == "/import"                   ? "POST"
+                          : mask                                ? "PUT, DELETE"
+                                                                : nullptr;
+    if (allowed == nullptr) {
+        return webError(404, {"no such resource"});
+    }
+    const std::string methods = std::string(", ") + allowed + ",";
+    if (method.empty() || methods.find(", " + method + ",") == std::string::npos) {
+        return methodNotAllowed(allowed);
+    }
+    if (method == "GET") {
+        return path == "/settings" ? getSettings() : path == "/export" ? getExport()
+                                                                        : webListMasks();
+    }
+    // Everything else changes the camera.
+    const bool hasBody = method != "DELETE";
+    const std::string refused = webRefusedChange(request, hasBody);
+    if (!refused.empty()) {
+        return webError(403, {refused});
+    }
+    if (hasBody) {
+        const int status = webReadBody(request, bodyFd);
+        if (status != 0) {
+            return webError(status, {status == 413   ? "the body is larger than 256 KiB"
+                                     : status == 411 ? "the body's length is not given"
+                                                     : "the body was cut short"});
+        }
+    }
+    const std::string name = mask ? path.substr(masks.size()) : std::string();
+    if (method == "PUT") {
+        return webPutMask(name, request.body);
+    }
+    if (method == "DELETE") {
+        return webDeleteMask(name);
+    }
+    return path == "/settings" ? postSettings(request) : postImport(request);
+}
+
+}  // namespace tolvek
