@@ -1,0 +1,152 @@
+"""What the web tests share: a fresh simulated camera, the settings page and its endpoint served
+by scripts/web-server (lighttpd on a free loopback port, a new password each start), and a
+headless Chromium logged in as the user.
+
+Every wait is bounded; every server is stopped at the end of its test."""
+
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+SOURCE = os.environ.get("RUXA_SOURCE_DIR") or os.path.dirname(
+    os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("RUXA_BUILD_DIR") or os.path.join(SOURCE, "build")
+BIN = os.path.join(BUILD, "bin")
+USER = "admin"
+
+
+def wait_for(what, check, timeout=10.0, step=0.05):
+    """Polls check() until it returns something true, at most timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        got = check()
+        if got:
+            return got
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Camera:
+    """A fresh simulated camera in a temporary folder, booted, with the given functions running."""
+
+    def __init__(self, tmp, start=("OD",)):
+        self.root = os.path.join(tmp, "camera")
+        self.env = dict(os.environ, TOLVEK_ROOT=self.root)
+        self.sim("init")
+        self.run("ruxactl", "-b")
+        for func in start:
+            self.sim("viewer", "start", func)
+
+    def run(self, tool, *args, check=True):
+        return subprocess.run([os.path.join(BIN, tool), *args], env=self.env, check=check,
+                              capture_output=True, text=True, timeout=30)
+
+    def sim(self, *args):
+        return self.run("ruxa-sim", "--root", self.root, *args).stdout
+
+    def engine(self):
+        """What the simulated engine holds now (ruxa-sim show), as a dict of strings."""
+        return dict(line.split("=", 1) for line in self.sim("show").splitlines() if "=" in line)
+
+    def setting_file(self, store):
+        """A function's setting file as stored (6 OD, 7 TA, 8 FD, 9 DIS)."""
+        return dict(line.split("=", 1)
+                    for line in self.sim("pref", "dump", str(store)).splitlines() if "=" in line)
+
+    def get(self, *keys):
+        return json.loads(self.run("ruxacfg", "get", "--json", *keys).stdout)["values"]
+
+    def mask_folder(self):
+        return os.path.join(self.root, "usr/local/tolvek/app/conf/data/ruxa")
+
+
+class Server:
+    """scripts/web-server for one camera, until stop()."""
+
+    def __init__(self, camera, state):
+        self.state = state
+        self.log = open(os.path.join(state, "web-server.log"), "w+")
+        self.proc = subprocess.Popen(
+            [os.path.join(SOURCE, "scripts/web-server"), BUILD, camera.root, state],
+            stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        address = os.path.join(state, "web-address")
+        try:
+            wait_for("the web server to answer",
+                     lambda: os.path.exists(address) or self.proc.poll() is not None, 15)
+        except AssertionError:
+            self.stop()
+            raise
+        if self.proc.poll() is not None:
+            self.log.seek(0)
+            raise AssertionError("the web server did not start:\n" + self.log.read())
+        with open(address) as f:
+            self.url = f.read().strip()
+        self.origin = self.url.rstrip("/")
+        with open(os.path.join(state, "web-password")) as f:
+            self.password = f.read().strip()
+        self.auth = "Basic " + base64.b64encode((USER + ":" + self.password).encode()).decode()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait(5)
+        self.log.close()
+
+
+class ServedCamera(unittest.TestCase):
+    """Each test: its own camera and server, stopped at its end."""
+
+    start_functions = ("OD",)
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="ruxa-web-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.camera = Camera(self.tmp, self.start_functions)
+        state = os.path.join(self.tmp, "state")
+        os.mkdir(state)
+        self.server = Server(self.camera, state)
+        self.addCleanup(self.server.stop)
+
+
+def chromium(width=1000, height=900, performance_log=False):
+    """Headless Chromium through Debian's chromedriver, on loopback alone."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                "--no-first-run", "--disable-extensions", "--disable-background-networking",
+                "--disable-sync", "--disable-component-update", "--disable-default-apps",
+                "--window-size=%d,%d" % (width, height)):
+        options.add_argument(arg)
+    options.set_capability("goog:loggingPrefs",
+                           {"browser": "ALL", **({"performance": "ALL"} if performance_log else {})})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_page_load_timeout(20)
+    driver.set_script_timeout(20)
+    return driver
+
+
+def log_in(driver, server):
+    """Logs in as a user does at the browser's password prompt: its authentication cache then
+    answers for every later request to the camera, from any tab, downloads included."""
+    driver.get(server.url.replace("http://", "http://%s:%s@" % (USER, server.password), 1))
