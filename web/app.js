@@ -274,7 +274,7 @@
     return out;
   }
 
-  function showResult(doc, dry, what) {
+  function showResult(doc, dry, what, status) {
     const box = $('result');
     const list = $('changes');
     const errs = $('errors');
@@ -288,6 +288,7 @@
     let text;
     if (doc.ok === true && dry) text = changes.length ? what + ' preview: these changes would be made.' : what + ' preview: nothing would change.';
     else if (doc.ok === true) text = changes.length ? what + ' applied.' : 'Nothing changed: the settings already hold these values.';
+    else if (status === 0) text = 'No answer from the camera: reload to see whether anything changed.';
     else if (Array.isArray(doc.refused) && doc.refused.length) text = 'Nothing was changed: some values were refused.';
     else text = 'Nothing was changed.';
     $('result-text').textContent = text;
@@ -318,7 +319,7 @@
         conflict();
         return;
       }
-      const text = showResult(r.doc, dry, what);
+      const text = showResult(r.doc, dry, what, r.status);
       let first = null;
       for (const ref of r.doc.refused || []) {
         if (mark(ref.key, refusedText(ref)) && !first) first = $('in-' + ref.key);
