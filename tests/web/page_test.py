@@ -136,6 +136,25 @@ class PageTest(ServedCamera):
         # that fails.
         self.assertEqual([e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"], [])
 
+    def test_states_and_the_fields_they_lock(self):
+        self.camera.sim("viewer", "stop", "OD")
+        self.camera.run("ruxactl", "-o")  # opens DIS
+        self.open_page()
+        self.assertEqual(self.text("state-od"), "State: stopped")
+        self.assertEqual(self.text("state-dis"), "State: open")
+        self.assertTrue(self.field("od.scalingMode").is_enabled())
+        self.assertTrue(self.field("dis.suppressSlowMotion").is_enabled())
+        self.assertFalse(self.field("od.alarmTimes").is_enabled())
+        self.assertEqual(self.text("why-od.alarmTimes"), "Changes only while OD runs.")
+        self.type_into("dis.suppressSlowMotion", 0)
+        self.click("apply")
+        self.assertEqual(self.camera.get("dis.suppressSlowMotion"), {"dis.suppressSlowMotion": 0})
+        self.camera.sim("shutdown")
+        self.driver.refresh()
+        self.settle()
+        self.assertIn("coprocessor is off or idle", self.text("state-od"))
+        self.assertFalse(self.field("dis.suppressSlowMotion").is_enabled())
+
     def test_apply_two_functions_by_keyboard(self):
         self.open_page()
         for key, value in (("od.interval", "6"), ("ta.gcRegionSens", "70")):
@@ -218,6 +237,14 @@ class PageTest(ServedCamera):
         row = self.driver.find_element(By.XPATH, "//tr[td[1]='vmsk_web.dat']")
         self.assertIn("od.maskFile", row.text)
         self.assertFalse(row.find_element(By.TAG_NAME, "button").is_enabled())
+        # One chosen by nothing goes, once the user confirms, and is no choice any more.
+        self.driver.find_element(By.XPATH, "//tr[td[1]='vvmf_sample.dat']//button").click()
+        self.driver.switch_to.alert.accept()
+        self.settle()
+        self.assertIn("Deleted vvmf_sample.dat", self.text("mask-status"))
+        self.assertFalse(os.path.exists(os.path.join(self.camera.mask_folder(), "vvmf_sample.dat")))
+        self.assertNotIn("vvmf_sample.dat",
+                         [o.text for o in Select(self.field("od.vmfFile")).options])
 
     def test_export_then_import_round_trip(self):
         d = self.driver
