@@ -680,6 +680,46 @@ TEST(RuxacfgImport, ALevelAlarmCameraImportsItsOwnExport) {
     EXPECT_EQ(cam.pref(7, "dfAlarmTime"), "7");
 }
 
+// A camera that never recorded a common mask value has the default, which every use of it takes:
+// the default is no change there, so its own export imports as none. Another value is recorded,
+// and so is the default over text that cannot be read.
+TEST(RuxacfgImport, TheDefaultMaskValueIsNoChangeWhereNoneIsRecorded) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "<absent>");
+    const std::string before = everything(cam);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "common.maskVal=128", "--dry-run"},
+          std::vector<std::string>{"set", "common.maskVal=128"}}) {
+        const RunResult r = cfg(args);
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << args.back();
+    }
+    EXPECT_EQ(everything(cam), before);
+
+    struct Case {
+        const char* stored;  // nullptr: absent
+        const char* value;
+        const char* described;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {nullptr, "9", "common.maskVal: 128 -> 9\n", "9"},
+        {"300", "128", "common.maskVal: 128 -> 128\n", "128"},
+        {"abc", "128", "common.maskVal: 128 -> 128\n", "128"},
+    };
+    for (const Case& c : cases) {
+        if (c.stored != nullptr) {
+            cam.sim({"pref", "set", "10", "persistent.ruxa.maskVal", c.stored});
+        }
+        const std::string pair = std::string("common.maskVal=") + c.value;
+        EXPECT_EQ(cfg({"set", pair, "--dry-run"}).out, c.described) << pair;
+        EXPECT_EQ(cfg({"set", pair}).status, 0) << pair;
+        EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), c.recorded) << pair;
+        cam.sim({"pref", "unset", "10", "persistent.ruxa.maskVal"});
+    }
+}
+
 TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {
     SimCamera cam;
     bootAndStart(cam, {"OD"});

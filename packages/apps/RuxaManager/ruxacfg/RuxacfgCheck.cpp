@@ -221,7 +221,11 @@ void RuxacfgChange::checkMaskVal(const Change& change, const std::string& text,
                          ruxacfgNumber(kRuxacfgMaskValMax));
         return;
     }
-    if (change.value != mRecords.maskVal() || !mRecords.maskValRecorded()) {
+    // A camera that never recorded a value has the default: every use takes it, so the default
+    // is no change there, and the camera's own export imports as none. Text that cannot be read
+    // is written over, even by the value it shows as.
+    if (change.value != mRecords.maskVal() ||
+        mRecords.maskValHeld() == RuxaMaskValHeld::Unreadable) {
         mChanges.push_back(change);
     }
 }
