@@ -606,6 +606,47 @@ TEST(RuxacfgMasks, BrokenFilesAndAnEngineBehindItsFile) {
     EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "128");
 }
 
+// A chosen file removed from the folder or spoiled behind the tools' backs stays the choice of a
+// running function: naming it again, as the camera's own export does, is no change. Choosing
+// such a file anew is still refused.
+TEST(RuxacfgMasks, AChosenFileThatCannotBeReadAnyMoreStaysTheChoice) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "FD"});
+    copyMask(cam, "vmsk_sample.dat", "vmsk_gone.dat");
+    copyMask(cam, "vwnd_sample.dat", "vwnd_bad.dat");
+    ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_gone.dat", "fd.windFile=vwnd_bad.dat"}).status, 0);
+    const std::string dir = cam.root().path() + kMaskDir;
+    ASSERT_EQ(unlink((dir + "vmsk_gone.dat").c_str()), 0);
+    ruxatest::writeFile(dir + "vwnd_bad.dat", "spoiled");
+    const std::string before = everything(cam);
+
+    const std::string file = cam.root().path() + "/settings.txt";
+    RunResult r = cfg({"export"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nod.maskFile=vmsk_gone.dat\n"), std::string::npos) << r.out;
+    ruxatest::writeFile(file, r.out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", file, "--dry-run"},
+          std::vector<std::string>{"import", file}}) {
+        r = cfg(args);
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args.back();
+    }
+    EXPECT_EQ(everything(cam), before);
+    // Named with another change, the engine keeps the data it took.
+    r = cfg({"set", "od.maskFile=vmsk_gone.dat", "fd.windFile=vwnd_bad.dat", "od.interval=6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    EXPECT_EQ(cam.show("od.maskSize"), "64");
+
+    r = cfg({"set", "od.detFile=vmsk_gone.dat", "od.interval=4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.detFile=vmsk_gone.dat: not a mask file of this kind, allowed none, "
+              "vmsk_sample.dat\n");
+    EXPECT_EQ(cam.show("od.interval"), "6");
+}
+
 // A failure after OD took its new mask data gives OD its previous data back, live and in its
 // file; so does a refused write of the common mask value, which comes last.
 TEST(RuxacfgMasks, AFailureUndoesTheMaskDataToo) {
