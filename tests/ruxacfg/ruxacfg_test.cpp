@@ -278,6 +278,33 @@ TEST(RuxacfgSet, AValueACameraChangeLeftOutOfRange) {
     EXPECT_EQ(cam.show("od.diffImgNum"), "3");
 }
 
+// OD's setting file takes no interval out of range even while OD is stopped: another change of a
+// stopped OD names the interval a lower frame rate left behind, instead of failing at the save.
+TEST(RuxacfgSet, AStoppedOdsIntervalLeftOutOfRangeIsNamed) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    ASSERT_EQ(cfg({"set", "od.interval=2"}).status, 0);
+    cam.sim({"fps", "32"});
+    const std::string before = everything(cam);
+    RunResult r = cfg({"set", "od.vmfFile=vvmf_sample.dat", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.vmfFile=vvmf_sample.dat: od.interval holds 2, out of range on this "
+              "camera now, allowed 4 to 8 (the shortest interval at this frame rate is 4); give it "
+              "a new value too\n");
+    EXPECT_EQ(everything(cam), before);
+    // A stopped function's other values are the engine's business only when it starts.
+    cam.sim({"sensor", "RES_VGA"});
+    ASSERT_EQ(cfg({"set", "fd.minSize=40"}).status, 0);
+    cam.sim({"sensor", "RES_6M"});
+    r = cfg({"set", "od.interval=2", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 1) << "50 frames per second still";
+    r = cfg({"set", "od.interval=5", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cfg({"get", "od.interval", "od.diffImgNum", "fd.minSize", "fd.angle"}).out,
+              "5\n3\n40\n1\n");
+}
+
 // A function that cannot be read leaves the others shown: its error in the JSON and on standard
 // error, exit 1; an export stays whole or nothing.
 TEST(RuxacfgShow, AFunctionThatCannotBeReadLeavesTheOthersShown) {

@@ -134,7 +134,10 @@ void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
         const auto first = std::find_if(mChanges.begin(), mChanges.end(), [&](const Change& c) {
             return !c.key.maskVal && functionOf(c) == func;
         });
-        if (first == mChanges.end() || (!record.running && !record.unknown)) {
+        // A running function's engine takes no record with a value out of range; OD's setting
+        // file, running or not, takes no interval out of range (its save fails).
+        const bool live = record.running || record.unknown;
+        if (first == mChanges.end() || (!live && func != OD)) {
             continue;
         }
         const std::string given =
@@ -148,6 +151,7 @@ void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
             int64_t low = 0;
             int64_t high = 0;
             if (setting.func != func || changed || setting.reach == RuxaReach::FileOnly ||
+                (!live && setting.limit != RuxaLimit::OdMinInterval) ||
                 !ruxaSettingHasValue(setting, mNext[func]) ||
                 mApp.getSettingRange(setting, mNext[func], low, high) != RV_OK) {
                 continue;
