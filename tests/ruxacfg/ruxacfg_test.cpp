@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "CfgProbe.h"
 #include "JsonFlat.h"
 #include "SimCamera.h"
 
+using ruxatest::cfg;
+using ruxatest::everything;
 using ruxatest::RunResult;
 using ruxatest::SimCamera;
 
 namespace {
-
-RunResult cfg(std::vector<std::string> args) {
-    args.insert(args.begin(), "ruxacfg");
-    return ruxatest::run(args);
-}
 
 // Boots with the setting files made, then starts the named functions.
 void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
@@ -28,16 +26,6 @@ void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
     for (const std::string& f : functions) {
         cam.sim({"viewer", "start", f});
     }
-}
-
-// Everything a change may touch: the engine (its mask data byte for byte), the four setting
-// files byte for byte and the recorded common mask value.
-std::string everything(SimCamera& cam) {
-    std::string all = ruxatest::readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
-    for (const char* func : {"od", "ta", "fd", "dis"}) {
-        all += std::string("--- ") + func + "\n" + cam.settingFile(func);
-    }
-    return all + "--- maskVal " + cam.pref(10, "persistent.ruxa.maskVal") + "\n";
 }
 
 // "KEY=VALUE" lines as pairs.
