@@ -65,7 +65,9 @@ WebResponse getSettings() {
     CfgRun run = runCfg({"show", "--json"});
     // A function that cannot be read is in the document with its error: the page shows the
     // others. No document at all: the camera cannot be read by this program now.
-    if (run.out.empty()) {
+    // Not one function readable: this program lacks the rights, or the camera its files.
+    if (run.out.empty() ||
+        (run.status != kRuxacfgOk && run.out.find("\"running\": ") == std::string::npos)) {
         return webError(503, reasons(run));
     }
     WebResponse response;
