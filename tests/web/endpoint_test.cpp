@@ -342,6 +342,9 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
 
 // Without the rights it needs on the camera, the program says so, with the system's reason.
 TEST_F(Endpoint, WithoutRightsItSaysWhy) {
+#ifdef RUXA_EMULATOR
+    GTEST_SKIP() << "setpriv would start the program without its emulator";
+#endif
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "needs root and setpriv";
     }
