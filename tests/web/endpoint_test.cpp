@@ -9,6 +9,7 @@
 
 #include "CfgProbe.h"
 #include "JsonFlat.h"
+#include "JsonOutputs.h"
 #include "SimCamera.h"
 
 using ruxatest::cfg;
@@ -80,6 +81,16 @@ Http request(const std::string& method, const std::string& path, const std::stri
     }
     http.status = atoi(http.headers["Status"].c_str());
     http.body = end == std::string::npos ? r.out : r.out.substr(end + 4);
+    // Every JSON answer meets the schema: ruxacfg's documents, or the endpoint's own.
+    if (http.headers["Content-Type"] == "application/json") {
+        const bool change = method == "POST" && http.body.rfind("{\"ok\": ", 0) == 0;
+        ruxatest::keepJsonDocument(http.status >= 400 && !change            ? "webErrors"
+                                   : path == "/settings" && method == "GET" ? "show"
+                                   : change                                 ? "change"
+                                   : path == "/masks"                       ? "masks"
+                                                                            : "maskSaved",
+                                   http.body);
+    }
     // Whatever the answer: never cached, sniffed or framed.
     EXPECT_EQ(http.headers["Cache-Control"], "no-store") << method << " " << path;
     EXPECT_EQ(http.headers["X-Content-Type-Options"], "nosniff") << method << " " << path;
