@@ -70,4 +70,8 @@ void keepJsonOutput(const std::vector<std::string>& args, const std::string& out
     }
 }
 
+void keepJsonDocument(const std::string& definition, const std::string& text) {
+    kept().push_back({definition, text});
+}
+
 }  // namespace ruxatest

@@ -12,6 +12,8 @@ namespace ruxatest {
 // asked for JSON and wrote something: "show" documents, "get" results, "change" results of set
 // and import.
 void keepJsonOutput(const std::vector<std::string>& args, const std::string& out);
+// Keeps a document that must meet the schema's definition `definition`.
+void keepJsonDocument(const std::string& definition, const std::string& text);
 
 }  // namespace ruxatest
 

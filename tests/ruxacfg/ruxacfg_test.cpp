@@ -11,25 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "CfgProbe.h"
 #include "JsonFlat.h"
 #include "JsonOutputs.h"
 #include "SimCamera.h"
 
+using ruxatest::cfg;
+using ruxatest::everything;
 using ruxatest::RunResult;
 using ruxatest::SimCamera;
 
 namespace {
-
-// A run of ruxacfg; its JSON output is kept for the schema check at the end.
-RunResult cfg(std::vector<std::string> args) {
-    RunResult r = ruxatest::run([&] {
-        std::vector<std::string> argv = args;
-        argv.insert(argv.begin(), "ruxacfg");
-        return argv;
-    }());
-    ruxatest::keepJsonOutput(args, r.out);
-    return r;
-}
 
 // Boots with the setting files made, then starts the named functions.
 void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
@@ -37,16 +29,6 @@ void bootAndStart(SimCamera& cam, const std::vector<std::string>& functions) {
     for (const std::string& f : functions) {
         cam.sim({"viewer", "start", f});
     }
-}
-
-// Everything a change may touch: the engine (its mask data byte for byte), the four setting
-// files byte for byte and the recorded common mask value.
-std::string everything(SimCamera& cam) {
-    std::string all = ruxatest::readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
-    for (const char* func : {"od", "ta", "fd", "dis"}) {
-        all += std::string("--- ") + func + "\n" + cam.settingFile(func);
-    }
-    return all + "--- maskVal " + cam.pref(10, "persistent.ruxa.maskVal") + "\n";
 }
 
 // "KEY=VALUE" lines as pairs.
@@ -420,6 +402,33 @@ TEST(RuxacfgSet, ResultsAsJson) {
     EXPECT_EQ(got["revision"], revision());
 }
 
+// OD's setting file takes no interval out of range even while OD is stopped: another change of a
+// stopped OD names the interval a lower frame rate left behind, instead of failing at the save.
+TEST(RuxacfgSet, AStoppedOdsIntervalLeftOutOfRangeIsNamed) {
+    SimCamera cam;
+    bootAndStart(cam, {});
+    ASSERT_EQ(cfg({"set", "od.interval=2"}).status, 0);
+    cam.sim({"fps", "32"});
+    const std::string before = everything(cam);
+    RunResult r = cfg({"set", "od.vmfFile=vvmf_sample.dat", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.vmfFile=vvmf_sample.dat: od.interval holds 2, out of range on this "
+              "camera now, allowed 4 to 8 (the shortest interval at this frame rate is 4); give it "
+              "a new value too\n");
+    EXPECT_EQ(everything(cam), before);
+    // A stopped function's other values are the engine's business only when it starts.
+    cam.sim({"sensor", "RES_VGA"});
+    ASSERT_EQ(cfg({"set", "fd.minSize=40"}).status, 0);
+    cam.sim({"sensor", "RES_6M"});
+    r = cfg({"set", "od.interval=2", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 1) << "50 frames per second still";
+    r = cfg({"set", "od.interval=5", "od.diffImgNum=3", "fd.angle=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cfg({"get", "od.interval", "od.diffImgNum", "fd.minSize", "fd.angle"}).out,
+              "5\n3\n40\n1\n");
+}
+
 // A function that cannot be read leaves the others shown: its error in the JSON and on standard
 // error, exit 1; an export stays whole or nothing.
 TEST(RuxacfgShow, AFunctionThatCannotBeReadLeavesTheOthersShown) {
@@ -750,6 +759,47 @@ TEST(RuxacfgMasks, BrokenFilesAndAnEngineBehindItsFile) {
     EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "128");
 }
 
+// A chosen file removed from the folder or spoiled behind the tools' backs stays the choice of a
+// running function: naming it again, as the camera's own export does, is no change. Choosing
+// such a file anew is still refused.
+TEST(RuxacfgMasks, AChosenFileThatCannotBeReadAnyMoreStaysTheChoice) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD", "FD"});
+    copyMask(cam, "vmsk_sample.dat", "vmsk_gone.dat");
+    copyMask(cam, "vwnd_sample.dat", "vwnd_bad.dat");
+    ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_gone.dat", "fd.windFile=vwnd_bad.dat"}).status, 0);
+    const std::string dir = cam.root().path() + kMaskDir;
+    ASSERT_EQ(unlink((dir + "vmsk_gone.dat").c_str()), 0);
+    ruxatest::writeFile(dir + "vwnd_bad.dat", "spoiled");
+    const std::string before = everything(cam);
+
+    const std::string file = cam.root().path() + "/settings.txt";
+    RunResult r = cfg({"export"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nod.maskFile=vmsk_gone.dat\n"), std::string::npos) << r.out;
+    ruxatest::writeFile(file, r.out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", file, "--dry-run"},
+          std::vector<std::string>{"import", file}}) {
+        r = cfg(args);
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args.back();
+    }
+    EXPECT_EQ(everything(cam), before);
+    // Named with another change, the engine keeps the data it took.
+    r = cfg({"set", "od.maskFile=vmsk_gone.dat", "fd.windFile=vwnd_bad.dat", "od.interval=6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    EXPECT_EQ(cam.show("od.maskSize"), "64");
+
+    r = cfg({"set", "od.detFile=vmsk_gone.dat", "od.interval=4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ruxacfg: od.detFile=vmsk_gone.dat: not a mask file of this kind, allowed none, "
+              "vmsk_sample.dat\n");
+    EXPECT_EQ(cam.show("od.interval"), "6");
+}
+
 // A failure after OD took its new mask data gives OD its previous data back, live and in its
 // file; so does a refused write of the common mask value, which comes last.
 TEST(RuxacfgMasks, AFailureUndoesTheMaskDataToo) {
@@ -822,6 +872,46 @@ TEST(RuxacfgImport, ALevelAlarmCameraImportsItsOwnExport) {
     r = cfg({"set", "ta.deFocusAlarmTime=7", "ta.alarmMethod=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(cam.pref(7, "dfAlarmTime"), "7");
+}
+
+// A camera that never recorded a common mask value has the default, which every use of it takes:
+// the default is no change there, so its own export imports as none. Another value is recorded,
+// and so is the default over text that cannot be read.
+TEST(RuxacfgImport, TheDefaultMaskValueIsNoChangeWhereNoneIsRecorded) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "<absent>");
+    const std::string before = everything(cam);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "common.maskVal=128", "--dry-run"},
+          std::vector<std::string>{"set", "common.maskVal=128"}}) {
+        const RunResult r = cfg(args);
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << args.back();
+    }
+    EXPECT_EQ(everything(cam), before);
+
+    struct Case {
+        const char* stored;  // nullptr: absent
+        const char* value;
+        const char* described;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {nullptr, "9", "common.maskVal: 128 -> 9\n", "9"},
+        {"300", "128", "common.maskVal: 128 -> 128\n", "128"},
+        {"abc", "128", "common.maskVal: 128 -> 128\n", "128"},
+    };
+    for (const Case& c : cases) {
+        if (c.stored != nullptr) {
+            cam.sim({"pref", "set", "10", "persistent.ruxa.maskVal", c.stored});
+        }
+        const std::string pair = std::string("common.maskVal=") + c.value;
+        EXPECT_EQ(cfg({"set", pair, "--dry-run"}).out, c.described) << pair;
+        EXPECT_EQ(cfg({"set", pair}).status, 0) << pair;
+        EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), c.recorded) << pair;
+        cam.sim({"pref", "unset", "10", "persistent.ruxa.maskVal"});
+    }
 }
 
 TEST(RuxacfgImport, DryRunPrintsTheChangesAndChangesNothing) {

@@ -15,6 +15,11 @@
 
 namespace ruxatest {
 
+namespace {
+// What the next run started reads on standard input (runWithInput), or /dev/null when empty.
+std::string gInputPath;
+}  // namespace
+
 TempRoot::TempRoot() {
     const char* tmp = getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/ruxa-test.XXXXXX";
@@ -152,7 +157,7 @@ StartedRun startRun(const std::vector<std::string>& argv, const std::vector<std:
     pid_t pid = fork();
     started.pid = pid;
     if (pid == 0) {
-        int nullFd = open("/dev/null", O_RDONLY);
+        int nullFd = open(gInputPath.empty() ? "/dev/null" : gInputPath.c_str(), O_RDONLY);
         dup2(nullFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
@@ -238,6 +243,24 @@ RunResult finishRun(StartedRun& started) {
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     StartedRun started = startRun(argv, env);
     return finishRun(started);
+}
+
+RunResult runWithInput(const std::vector<std::string>& argv, const std::string& input,
+                       const std::vector<std::string>& env) {
+    char name[] = "/tmp/ruxa-in.XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot make a file for standard input";
+        return RunResult();
+    }
+    close(fd);
+    writeFile(name, input);
+    gInputPath = name;
+    StartedRun started = startRun(argv, env);
+    gInputPath.clear();
+    RunResult result = finishRun(started);
+    unlink(name);  // after the run: the child opens it when it starts
+    return result;
 }
 
 std::string readFile(const std::string& path) {

@@ -38,6 +38,9 @@ struct RunResult {
 // Runs argv[0] (a bare name is looked up in the build's bin directory) with the current
 // environment plus `env` ("NAME=VALUE" entries), feeding nothing on standard input.
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// The same, with `input` on standard input (a regular file's content, as a web server's body).
+RunResult runWithInput(const std::vector<std::string>& argv, const std::string& input,
+                       const std::vector<std::string>& env = {});
 
 // A run started by startRun that goes on beside the test until finishRun collects it.
 struct StartedRun {

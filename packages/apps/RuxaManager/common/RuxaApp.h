@@ -31,6 +31,14 @@ enum class RuxaMaskChoiceFault {
     Apply,            // the choice could not be recorded or applied
 };
 
+// How the platform configuration holds the common mask value. Every use of the value takes the
+// default for anything but a recorded value in range, and records the default then.
+enum class RuxaMaskValHeld : uint8_t {
+    Recorded,    // a value in range
+    Absent,      // no value: a camera that never chose one
+    Unreadable,  // text that is no number, a value out of range, or a read that failed
+};
+
 // Where the record of a function comes from. The engine promises only a non-zero answer to a read
 // of a function that is not open; RV_NOT_INITIALIZED alone says so for certain.
 enum class RuxaRecordSource : uint8_t {
@@ -251,9 +259,8 @@ class RuxaApp {
     retval_t attachRuxaMaskChoice(RuxaState& state, RuxaMaskType type, const String& name,
                                   MaskDataBuffers& buffers);
     // The common mask value as the next setODFDCommonMask takes it: the default when none can
-    // be read or the recorded one is out of range. `recorded` tells whether the store holds
-    // exactly this value.
-    retval_t getODFDCommonMaskVal(uint32_t& maskValue, bool& recorded);
+    // be read or the recorded one is out of range. `held` tells how the store holds it.
+    retval_t getODFDCommonMaskVal(uint32_t& maskValue, RuxaMaskValHeld& held);
 
     // Detection limits of the current camera.
     retval_t getMinimalAvailableInterval(uint32_t& value);

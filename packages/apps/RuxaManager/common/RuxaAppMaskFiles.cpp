@@ -421,16 +421,19 @@ retval_t RuxaApp::setODFDCommonMask(const String& filePath) {
     return Preference_SetString(mPref, RUXA_MASKFILE_KEY, path.get());
 }
 
-retval_t RuxaApp::getODFDCommonMaskVal(uint32_t& maskValue, bool& recorded) {
+retval_t RuxaApp::getODFDCommonMaskVal(uint32_t& maskValue, RuxaMaskValHeld& held) {
     if (mPref == nullptr) {
         return RV_UNKNOWN;
     }
     int32_t stored = 0;
     // As setODFDCommonMask reads it: whatever cannot be read, or is out of range, is the
     // default, which that call then writes.
-    recorded = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored) == RV_OK &&
-               static_cast<uint32_t>(stored) <= 255;
-    maskValue = recorded ? static_cast<uint32_t>(stored) : static_cast<uint32_t>(DEF_ODFD_MASKVAL);
+    const retval_t r = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &stored);
+    held = r == RV_NOT_FOUND                                    ? RuxaMaskValHeld::Absent
+           : r == RV_OK && static_cast<uint32_t>(stored) <= 255 ? RuxaMaskValHeld::Recorded
+                                                                : RuxaMaskValHeld::Unreadable;
+    maskValue = held == RuxaMaskValHeld::Recorded ? static_cast<uint32_t>(stored)
+                                                  : static_cast<uint32_t>(DEF_ODFD_MASKVAL);
     return RV_OK;
 }
 

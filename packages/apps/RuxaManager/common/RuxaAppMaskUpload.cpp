@@ -35,8 +35,8 @@ retval_t RuxaApp::uploadRuxaMaskFile(const std::string& name, const void* data, 
     fault = RuxaMaskUploadFault::None;
     replaced = false;
     const char* dot = strrchr(name.c_str(), '.');
-    if (name.size() != strlen(name.c_str()) || !ruxaMaskNameValid(name.c_str()) ||
-        dot == nullptr || strcasecmp(dot, RUXA_MASK_EXT_NAME) != 0) {
+    if (name.size() != strlen(name.c_str()) || !ruxaMaskNameValid(name.c_str()) || dot == nullptr ||
+        strcasecmp(dot, RUXA_MASK_EXT_NAME) != 0) {
         fault = RuxaMaskUploadFault::Name;
         return RV_INVALID_PARAM;
     }
@@ -46,9 +46,9 @@ retval_t RuxaApp::uploadRuxaMaskFile(const std::string& name, const void* data, 
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const bool area = code != nullptr && strcmp(code, "MADA") != 0;
     if (code == nullptr || size > kRuxaMaxMaskUpload ||
-        (area && (size < kMaskHeaderLen ||
-                  littleEndian32(bytes + kMaskAreaSizeOffset) > kMaxMaskAreaSize ||
-                  size < kMaskHeaderLen + littleEndian32(bytes + kMaskAreaSizeOffset)))) {
+        (area &&
+         (size < kMaskHeaderLen || littleEndian32(bytes + kMaskAreaSizeOffset) > kMaxMaskAreaSize ||
+          size < kMaskHeaderLen + littleEndian32(bytes + kMaskAreaSizeOffset)))) {
         fault = RuxaMaskUploadFault::Data;
         return RV_INVALID_VALUE;
     }

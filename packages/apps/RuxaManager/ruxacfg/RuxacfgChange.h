@@ -56,11 +56,11 @@ class RuxacfgRecords {
     bool maskFilesCut(const RuxacfgMaskKey& key) const {
         return mMaskFilesCut[ruxacfgMaskIndex(key)];
     }
-    // The common mask value, and whether the store holds exactly it (an unreadable or
-    // out-of-range value shows as the default, and setting the default writes it).
+    // The common mask value, and how the store holds it (an unreadable or out-of-range value
+    // shows as the default, as does a missing one).
     bool loadMaskVal(std::string& error);
     int64_t maskVal() const { return mMaskVal; }
-    bool maskValRecorded() const { return mMaskValRecorded; }
+    RuxaMaskValHeld maskValHeld() const { return mMaskValHeld; }
 
   private:
     std::string readFailure(RuxaFunction func, const char* what, retval_t ret);
@@ -82,7 +82,7 @@ class RuxacfgRecords {
     bool mListedCut = false;
     bool mMaskValLoaded = false;
     int64_t mMaskVal = 0;
-    bool mMaskValRecorded = false;
+    RuxaMaskValHeld mMaskValHeld = RuxaMaskValHeld::Absent;
 };
 
 struct RuxacfgPair {

@@ -157,7 +157,10 @@ void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
         const auto first = std::find_if(mChanges.begin(), mChanges.end(), [&](const Change& c) {
             return !c.key.maskVal && functionOf(c) == func;
         });
-        if (first == mChanges.end() || (!record.running && !record.unknown)) {
+        // A running function's engine takes no record with a value out of range; OD's setting
+        // file, running or not, takes no interval out of range (its save fails).
+        const bool live = record.running || record.unknown;
+        if (first == mChanges.end() || (!live && func != OD)) {
             continue;
         }
         const std::string given =
@@ -171,6 +174,7 @@ void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
             int64_t low = 0;
             int64_t high = 0;
             if (setting.func != func || changed || setting.reach == RuxaReach::FileOnly ||
+                (!live && setting.limit != RuxaLimit::OdMinInterval) ||
                 !ruxaSettingHasValue(setting, mNext[func]) ||
                 mApp.getSettingRange(setting, mNext[func], low, high) != RV_OK) {
                 continue;
@@ -263,7 +267,11 @@ void RuxacfgChange::checkMaskVal(const Change& change, std::vector<std::string>&
                errors, refusal);
         return;
     }
-    if (change.value != mRecords.maskVal() || !mRecords.maskValRecorded()) {
+    // A camera that never recorded a value has the default: every use takes it, so the default
+    // is no change there, and the camera's own export imports as none. Text that cannot be read
+    // is written over, even by the value it shows as.
+    if (change.value != mRecords.maskVal() ||
+        mRecords.maskValHeld() == RuxaMaskValHeld::Unreadable) {
         mChanges.push_back(change);
     }
 }

@@ -46,6 +46,12 @@ bool RuxacfgChange::checkMaskData(const Change& change, bool same, std::vector<s
     }
     if (mApp.attachRuxaMaskChoice(mLive[key.func], key.type, String(change.name.c_str()),
                                   mNewData[slot]) != RV_OK) {
+        // The file chosen now may have left the folder, or been spoiled, after the engine took
+        // it: choosing it again keeps what the engine holds, as a stopped function keeps its
+        // choice, so that the camera's own export still imports.
+        if (same) {
+            return true;
+        }
         refuse(*change.pair, "the file cannot be read as a mask of its kind", errors);
         return false;
     }

@@ -175,7 +175,7 @@ bool RuxacfgRecords::loadMaskVal(std::string& error) {
         return true;
     }
     uint32_t value = 0;
-    if (mApp.getODFDCommonMaskVal(value, mMaskValRecorded) != RV_OK) {
+    if (mApp.getODFDCommonMaskVal(value, mMaskValHeld) != RV_OK) {
         error = std::string("ruxacfg: cannot read ") + kRuxacfgMaskValKey +
                 " from the platform configuration";
         return false;

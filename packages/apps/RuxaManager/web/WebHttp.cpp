@@ -18,22 +18,38 @@ std::string env(const char* name) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 411: return "Length Required";
-        case 412: return "Precondition Failed";
-        case 413: return "Content Too Large";
-        case 415: return "Unsupported Media Type";
-        case 422: return "Unprocessable Content";
-        case 428: return "Precondition Required";
-        case 503: return "Service Unavailable";
-        default: return "Internal Server Error";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 411:
+            return "Length Required";
+        case 412:
+            return "Precondition Failed";
+        case 413:
+            return "Content Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 422:
+            return "Unprocessable Content";
+        case 428:
+            return "Precondition Required";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Internal Server Error";
     }
 }
 
@@ -113,8 +129,7 @@ std::string webRefusedChange(const WebRequest& request, bool hasBody) {
     if (!request.origin.empty()) {
         const std::string own = (request.https ? "https://" : "http://") + request.host;
         if (request.host.empty() || request.origin != own) {
-            return "a change must come from a page of this camera (Origin " + request.origin +
-                   ")";
+            return "a change must come from a page of this camera (Origin " + request.origin + ")";
         }
     } else if (request.secFetchSite != "same-origin") {
         return "a change must come from a page of this camera (no Origin)";
@@ -162,16 +177,17 @@ WebResponse webError(int status, const std::vector<std::string>& why) {
 }
 
 bool webWrite(const WebResponse& response, int fd) {
-    std::string head = "Status: " + std::to_string(response.status) + " " +
-                       reason(response.status) + "\r\n";
+    std::string head =
+        "Status: " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
     if (response.status != 204) {
         head += "Content-Type: " + response.contentType + "\r\n";
     }
     // Every answer: never cached (settings change under it), never sniffed as another type,
     // never framed by another site's page.
-    head += "Cache-Control: no-store\r\n"
-            "X-Content-Type-Options: nosniff\r\n"
-            "Content-Security-Policy: default-src 'self'; frame-ancestors 'none'\r\n";
+    head +=
+        "Cache-Control: no-store\r\n"
+        "X-Content-Type-Options: nosniff\r\n"
+        "Content-Security-Policy: default-src 'self'; frame-ancestors 'none'\r\n";
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }

@@ -16,8 +16,7 @@ struct WebJsonMember {
 
 // Parses `text` as one JSON object of number and string members, in the order given; false, with
 // why, for anything else (invalid JSON, another value, a member given twice).
-bool webParseObject(const std::string& text, std::vector<WebJsonMember>& members,
-                    std::string& why);
+bool webParseObject(const std::string& text, std::vector<WebJsonMember>& members, std::string& why);
 
 }  // namespace tolvek
 

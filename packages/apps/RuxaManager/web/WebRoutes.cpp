@@ -37,7 +37,7 @@ std::vector<std::string> reasons(const CfgRun& run) {
     for (const std::string& line : run.errors) {
         const std::string prefix = "ruxacfg: ";
         why.push_back(line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size())
-                                                                   : line);
+                                                                  : line);
     }
     if (!run.locked) {
         why.push_back("the settings are locked by another change; try again");
@@ -56,16 +56,18 @@ std::string etagOf(const std::string& document) {
         return std::string();
     }
     const size_t end = document.find('"', at + key.size());
-    return end == std::string::npos ? std::string()
-                                    : "\"" + document.substr(at + key.size(),
-                                                             end - at - key.size()) + "\"";
+    return end == std::string::npos
+               ? std::string()
+               : "\"" + document.substr(at + key.size(), end - at - key.size()) + "\"";
 }
 
 WebResponse getSettings() {
     CfgRun run = runCfg({"show", "--json"});
     // A function that cannot be read is in the document with its error: the page shows the
     // others. No document at all: the camera cannot be read by this program now.
-    if (run.out.empty()) {
+    // Not one function readable: this program lacks the rights, or the camera its files.
+    if (run.out.empty() ||
+        (run.status != kRuxacfgOk && run.out.find("\"running\": ") == std::string::npos)) {
         return webError(503, reasons(run));
     }
     WebResponse response;
@@ -183,11 +185,11 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
     const std::string& method = request.method;
     const std::string masks = "/masks/";
     const bool mask = path.compare(0, masks.size(), masks) == 0;
-    const char* allowed = path == "/settings"                   ? "GET, POST"
+    const char* allowed = path == "/settings"                     ? "GET, POST"
                           : path == "/export" || path == "/masks" ? "GET"
-                          : path == "/import"                   ? "POST"
-                          : mask                                ? "PUT, DELETE"
-                                                                : nullptr;
+                          : path == "/import"                     ? "POST"
+                          : mask                                  ? "PUT, DELETE"
+                                                                  : nullptr;
     if (allowed == nullptr) {
         return webError(404, {"no such resource"});
     }
@@ -196,8 +198,9 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
         return methodNotAllowed(allowed);
     }
     if (method == "GET") {
-        return path == "/settings" ? getSettings() : path == "/export" ? getExport()
-                                                                        : webListMasks();
+        return path == "/settings" ? getSettings()
+               : path == "/export" ? getExport()
+                                   : webListMasks();
     }
     // Everything else changes the camera.
     const bool hasBody = method != "DELETE";

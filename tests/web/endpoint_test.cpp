@@ -1,0 +1,370 @@
+// ruxa-web as a web server runs it: one CGI request a run, its environment and body as the
+// server hands them over, and the whole response checked: status, headers and body.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CfgProbe.h"
+#include "JsonFlat.h"
+#include "JsonOutputs.h"
+#include "SimCamera.h"
+
+using ruxatest::cfg;
+using ruxatest::everything;
+using ruxatest::RunResult;
+using ruxatest::SimCamera;
+
+namespace {
+
+constexpr const char kHost[] = "127.0.0.1:8080";
+constexpr const char kOrigin[] = "http://127.0.0.1:8080";
+
+struct Http {
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    std::map<std::string, std::string> json() const {
+        ruxatest::JsonFlat flat;
+        EXPECT_TRUE(flat.parse(body)) << body;
+        return flat.values;
+    }
+};
+
+// The request's CGI variables: those a browser's same-origin request of a signed-in user
+// brings, then `extra` ("NAME=VALUE", or "NAME=" to leave one out).
+std::vector<std::string> environment(const std::string& method, const std::string& path,
+                                     const std::string& body,
+                                     const std::vector<std::string>& extra) {
+    std::map<std::string, std::string> vars = {
+        {"GATEWAY_INTERFACE", "CGI/1.1"},
+        {"REQUEST_METHOD", method},
+        {"PATH_INFO", path},
+        {"HTTP_HOST", kHost},
+        {"REMOTE_USER", "admin"},
+        {"HTTP_ORIGIN", kOrigin},
+        {"CONTENT_TYPE", "application/json"},
+    };
+    if (method != "GET" && method != "DELETE") {
+        vars["CONTENT_LENGTH"] = std::to_string(body.size());
+    }
+    for (const std::string& e : extra) {
+        const size_t eq = e.find('=');
+        vars[e.substr(0, eq)] = e.substr(eq + 1);
+    }
+    std::vector<std::string> env;
+    for (const auto& [name, value] : vars) {
+        if (!value.empty()) {
+            env.push_back(name + "=" + value);
+        }
+    }
+    return env;
+}
+
+Http request(const std::string& method, const std::string& path, const std::string& body = "",
+             const std::vector<std::string>& extra = {}) {
+    const RunResult r =
+        ruxatest::runWithInput({"ruxa-web"}, body, environment(method, path, body, extra));
+    Http http;
+    EXPECT_EQ(r.status, 0) << method << " " << path << ": " << r.err;
+    const size_t end = r.out.find("\r\n\r\n");
+    EXPECT_NE(end, std::string::npos) << r.out;
+    size_t at = 0;
+    while (end != std::string::npos && at < end) {
+        const size_t eol = r.out.find("\r\n", at);
+        const std::string line = r.out.substr(at, eol - at);
+        const size_t colon = line.find(": ");
+        http.headers[line.substr(0, colon)] = line.substr(colon + 2);
+        at = eol + 2;
+    }
+    http.status = atoi(http.headers["Status"].c_str());
+    http.body = end == std::string::npos ? r.out : r.out.substr(end + 4);
+    // Every JSON answer meets the schema: ruxacfg's documents, or the endpoint's own.
+    if (http.headers["Content-Type"] == "application/json") {
+        const bool change = method == "POST" && http.body.rfind("{\"ok\": ", 0) == 0;
+        ruxatest::keepJsonDocument(http.status >= 400 && !change            ? "webErrors"
+                                   : path == "/settings" && method == "GET" ? "show"
+                                   : change                                 ? "change"
+                                   : path == "/masks"                       ? "masks"
+                                                                            : "maskSaved",
+                                   http.body);
+    }
+    // Whatever the answer: never cached, sniffed or framed.
+    EXPECT_EQ(http.headers["Cache-Control"], "no-store") << method << " " << path;
+    EXPECT_EQ(http.headers["X-Content-Type-Options"], "nosniff") << method << " " << path;
+    EXPECT_EQ(http.headers["Content-Security-Policy"], "default-src 'self'; frame-ancestors 'none'")
+        << method << " " << path;
+    return http;
+}
+
+std::string etag(SimCamera&) {
+    return request("GET", "/settings").headers["ETag"];
+}
+
+class Endpoint : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(cam.ruxactl({"-b"}).status, 0);
+        cam.sim({"viewer", "start", "OD"});
+    }
+    SimCamera cam;
+};
+
+// GET gives what ruxacfg shows, with its revision as the entity tag, and changes nothing.
+TEST_F(Endpoint, ReadsAreRuxacfgsDocuments) {
+    const std::string before = everything(cam);
+    Http got = request("GET", "/settings");
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.headers["Content-Type"], "application/json");
+    EXPECT_EQ(got.body, cfg({"show", "--json"}).out);
+    EXPECT_EQ(got.headers["ETag"], "\"" + got.json()["revision"] + "\"");
+    got = request("GET", "/export");
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.headers["Content-Type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(got.headers["Content-Disposition"], "attachment; filename=\"ruxa-settings.conf\"");
+    EXPECT_EQ(got.body, cfg({"export"}).out);
+    got = request("GET", "/masks");
+    EXPECT_EQ(got.status, 200);
+    auto masks = got.json();
+    EXPECT_EQ(masks["files[2].name"], "vmsk_sample.dat");
+    EXPECT_EQ(masks["files[2].kind"], "VMSK");
+    EXPECT_EQ(masks["files[2].keys[1]"], "od.detFile");
+    EXPECT_EQ(masks["files[2].chosenBy[0]"], "od.detFile");
+    EXPECT_EQ(everything(cam), before);
+}
+
+// A change: all or nothing, guarded by the revision it was made from.
+TEST_F(Endpoint, ChangesAreGuardedByTheirRevision) {
+    const std::string tag = etag(cam);
+    const std::string body = "{\"od.interval\": 6, \"ta.gcRegionSens\": 70}";
+    Http got =
+        request("POST", "/settings", body, {"QUERY_STRING=dryRun=1", "HTTP_IF_MATCH=" + tag});
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.json()["changes[1].new"], "70");
+    EXPECT_EQ(etag(cam), tag) << "a preview changes nothing";
+
+    got = request("POST", "/settings", body, {"HTTP_IF_MATCH=" + tag});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(got.json()["changes[0].old"], "4");
+    EXPECT_EQ(got.headers["ETag"], etag(cam));
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    EXPECT_EQ(cam.pref(7, "gcRegionSens"), "70");
+
+    const std::string before = everything(cam);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> extra;
+        int status;
+    };
+    const Case cases[] = {
+        {"a stale revision", "{\"od.interval\": 5}", {"HTTP_IF_MATCH=" + tag}, 412},
+        {"no revision", "{\"od.interval\": 5}", {}, 428},
+        {"a refused pair",
+         "{\"od.interval\": 1, \"od.diffImgNum\": 3}",
+         {"HTTP_IF_MATCH=" + etag(cam)},
+         422},
+        {"not JSON", "od.interval=5", {"HTTP_IF_MATCH=*"}, 400},
+        {"a nested value", "{\"od.interval\": {\"v\": 5}}", {"HTTP_IF_MATCH=*"}, 400},
+        {"a member twice", "{\"od.interval\": 5, \"od.interval\": 6}", {"HTTP_IF_MATCH=*"}, 400},
+        {"a key with '='", "{\"od.interval=5\": 5}", {"HTTP_IF_MATCH=*"}, 400},
+    };
+    for (const Case& c : cases) {
+        got = request("POST", "/settings", c.body, c.extra);
+        EXPECT_EQ(got.status, c.status) << c.what << ": " << got.body;
+        EXPECT_EQ(everything(cam), before) << c.what;
+    }
+    got = request("POST", "/settings", "{\"od.interval\": 1}", {"HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.json()["refused[0].min"], "2");
+    EXPECT_EQ(got.json()["refused[0].reason"],
+              "out of range, allowed 2 to 8 (the shortest interval at this frame rate is 2)");
+}
+
+// Nothing changes unless the server signed the user in, the request comes from a page of this
+// origin, and it is JSON (a cross-site form can send text or form data without asking first).
+TEST_F(Endpoint, ChangesNeedTheUserThisOriginAndJson) {
+    const std::string before = everything(cam);
+    const std::string body = "{\"od.interval\": 6}";
+    const std::vector<std::vector<std::string>> refused = {
+        {"REMOTE_USER="},
+        {"HTTP_ORIGIN=http://127.0.0.1:8081"},
+        {"HTTP_ORIGIN=https://127.0.0.1:8080"},
+        {"HTTP_ORIGIN=null"},
+        {"HTTP_ORIGIN=", "HTTP_SEC_FETCH_SITE=cross-site"},
+        {"HTTP_ORIGIN="},
+        {"CONTENT_TYPE=text/plain"},
+        {"CONTENT_TYPE=application/x-www-form-urlencoded"},
+        {"CONTENT_TYPE=multipart/form-data; boundary=x"},
+    };
+    for (std::vector<std::string> extra : refused) {
+        extra.push_back("HTTP_IF_MATCH=*");
+        for (const char* path : {"/settings", "/import"}) {
+            const Http got = request("POST", path, body, extra);
+            EXPECT_EQ(got.status, 403) << extra[0] << " " << path;
+        }
+        EXPECT_EQ(request("DELETE", "/masks/vvmf_sample.dat", "", extra).status,
+                  extra[0].rfind("CONTENT_TYPE", 0) == 0 ? 204 : 403)
+            << extra[0];
+        cam.sim({"pref", "set", "6", "interval", "4"});
+        ruxatest::writeFile(
+            cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/vvmf_sample.dat"),
+            ruxatest::readFile(
+                cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/vmsk_sample.dat"))
+                .replace(0, 4, "VVMF"));
+    }
+    // A browser that sends no Origin on a same-origin request says so another way.
+    const Http got =
+        request("POST", "/settings", body,
+                {"HTTP_ORIGIN=", "HTTP_SEC_FETCH_SITE=same-origin", "HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "6");
+    (void)before;
+}
+
+// Unknown paths and methods, bodies over the bound or cut short.
+TEST_F(Endpoint, PathsMethodsAndLimits) {
+    struct Case {
+        const char* method;
+        const char* path;
+        std::string body;
+        std::vector<std::string> extra;
+        int status;
+    };
+    const std::string big(300 * 1024, ' ');
+    const Case cases[] = {
+        {"GET", "/nope", "", {}, 404},
+        {"GET", "/settings/od", "", {}, 404},
+        {"GET", "", "", {}, 404},
+        {"GET", "/../settings", "", {}, 404},
+        {"PUT", "/settings", "{}", {}, 405},
+        {"GET", "/import", "", {}, 405},
+        {"POST", "/export", "{}", {}, 405},
+        {"GET", "/masks/vmsk_sample.dat", "", {}, 405},
+        {"HEAD", "/settings", "", {}, 405},
+        {"POST", "/settings", big, {"HTTP_IF_MATCH=*"}, 413},
+        {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH="}, 411},
+        {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=100"}, 400},
+        {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=-1"}, 413},
+        {"DELETE", "/masks/../engine", "", {}, 404},
+        {"DELETE", "/masks/none.dat", "", {}, 404},
+    };
+    const std::string before = everything(cam);
+    for (const Case& c : cases) {
+        const Http got = request(c.method, c.path, c.body, c.extra);
+        EXPECT_EQ(got.status, c.status) << c.method << " " << c.path;
+        if (c.status == 405) {
+            EXPECT_EQ(got.headers.count("Allow"), 1u) << c.method << " " << c.path;
+        }
+    }
+    EXPECT_EQ(everything(cam), before);
+}
+
+// Export then import is no change; an import takes a change of the text, and previews it.
+TEST_F(Endpoint, ExportImportRoundTrip) {
+    const std::string text = request("GET", "/export").body;
+    std::string body = "{\"text\": \"";
+    for (const char c : text) {
+        body += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    body += "\"}";
+    const std::string before = everything(cam);
+    Http got = request("POST", "/import", body, {"HTTP_IF_MATCH=" + etag(cam)});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(got.json().count("changes[0].key"), 0u);
+    EXPECT_EQ(everything(cam), before);
+    const std::string changed = "{\"text\": \"od.interval=7\\nta.gcRegionSens=71\\n\"}";
+    got = request("POST", "/import", changed, {"HTTP_IF_MATCH=*", "QUERY_STRING=dryRun=1"});
+    EXPECT_EQ(got.json()["changes[0].new"], "7");
+    EXPECT_EQ(everything(cam), before);
+    got = request("POST", "/import", changed, {"HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "7");
+    EXPECT_EQ(request("POST", "/import", "{\"text\": 5}", {"HTTP_IF_MATCH=*"}).status, 400);
+}
+
+// A mask file uploaded is checked (name, type code, header), written whole, chosen like any
+// other; a file chosen now is neither replaced nor deleted.
+TEST_F(Endpoint, MaskUploadsAndDeletions) {
+    const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
+    std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
+    ASSERT_GE(data.size(), 128u);
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto base64 = [](const std::string& bytes) {
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+            n |= i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0;
+            n |= i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+            out += kAlphabet[n >> 18];
+            out += kAlphabet[(n >> 12) & 63];
+            out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+            out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
+        }
+        return "{\"data\": \"" + out + "\"}";
+    };
+    Http got = request("PUT", "/masks/area_1.dat", base64(data));
+    EXPECT_EQ(got.status, 201) << got.body;
+    EXPECT_EQ(ruxatest::readFile(folder + "area_1.dat"), data);
+    EXPECT_EQ(request("PUT", "/masks/area_1.dat", base64(data)).status, 200);
+
+    // Chosen through the settings, its data reaches the running engine.
+    got = request("POST", "/settings", "{\"od.maskFile\": \"area_1.dat\"}", {"HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.maskSize"), std::to_string(data.size() - 128));
+
+    const std::string before = everything(cam) + ruxatest::readFile(folder + "area_1.dat");
+    std::string spoiled = data;
+    spoiled.replace(0, 4, "XXXX");
+    std::string oversized = data;
+    oversized[84] = static_cast<char>(0xff);
+    oversized[85] = static_cast<char>(0x7f);
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"over the chosen file", "PUT", "/masks/area_1.dat", base64(data), 409},
+        {"delete the chosen file", "DELETE", "/masks/area_1.dat", "", 409},
+        {"no type code", "PUT", "/masks/area_2.dat", base64(spoiled), 422},
+        {"an area past the data", "PUT", "/masks/area_2.dat", base64(oversized), 422},
+        {"a name out of the rule", "PUT", "/masks/area 2.dat", base64(data), 422},
+        {"a path", "PUT", "/masks/../area_2.dat", base64(data), 422},
+        {"not .dat", "PUT", "/masks/area_2.txt", base64(data), 422},
+        {"not base64", "PUT", "/masks/area_2.dat", "{\"data\": \"@@@@\"}", 400},
+        {"an unknown file", "DELETE", "/masks/area_9.dat", "", 404},
+    };
+    for (const Case& c : cases) {
+        got = request(c.method, c.path, c.body);
+        EXPECT_EQ(got.status, c.status) << c.what << ": " << got.body;
+        EXPECT_EQ(everything(cam) + ruxatest::readFile(folder + "area_1.dat"), before) << c.what;
+        EXPECT_FALSE(ruxatest::exists(folder + "area_2.dat")) << c.what;
+        EXPECT_FALSE(ruxatest::exists(folder + "area_2.txt")) << c.what;
+    }
+    ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_sample.dat"}).status, 0);
+    EXPECT_EQ(request("DELETE", "/masks/area_1.dat").status, 204);
+    EXPECT_FALSE(ruxatest::exists(folder + "area_1.dat"));
+}
+
+// Without the rights it needs on the camera, the program says so, with the system's reason.
+TEST_F(Endpoint, WithoutRightsItSaysWhy) {
+#ifdef RUXA_EMULATOR
+    GTEST_SKIP() << "setpriv would start the program without its emulator";
+#endif
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    ASSERT_EQ(chmod(cam.root().path().c_str(), 0755), 0);
+    const RunResult r = ruxatest::run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                       "--clear-groups", std::string(RUXA_BIN_DIR) + "/ruxa-web"},
+                                      {"REQUEST_METHOD=GET", "PATH_INFO=/settings"});
+    EXPECT_EQ(r.out.rfind("Status: 503 Service Unavailable\r\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
+}
+
+}  // namespace
