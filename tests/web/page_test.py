@@ -4,6 +4,7 @@ lighttpd, on a fresh simulated camera for each test."""
 import base64
 import hashlib
 import http.server
+import json
 import os
 import subprocess
 import tarfile
@@ -320,11 +321,11 @@ class PageTest(ServedCamera):
                  lambda: self.driver.execute_script("return document.readyState") == "complete")
 
     def responses(self):
-        import json
+        """The pages the tab loaded since the last call: (address, status)."""
         out = []
         for entry in self.driver.get_log("performance"):
             msg = json.loads(entry["message"])["message"]
-            if msg["method"] == "Network.responseReceived":
+            if msg["method"] == "Network.responseReceived" and msg["params"]["type"] == "Document":
                 r = msg["params"]["response"]
                 out.append((r["url"], r["status"]))
         return out

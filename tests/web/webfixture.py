@@ -4,7 +4,6 @@ headless Chromium logged in as the user.
 
 Every wait is bounded; every server is stopped at the end of its test."""
 
-import base64
 import json
 import os
 import shutil
@@ -98,7 +97,6 @@ class Server:
         self.origin = self.url.rstrip("/")
         with open(os.path.join(state, "web-password")) as f:
             self.password = f.read().strip()
-        self.auth = "Basic " + base64.b64encode((USER + ":" + self.password).encode()).decode()
 
     def stop(self):
         if self.proc.poll() is None:
