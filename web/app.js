@@ -84,23 +84,6 @@
     return off + '; the coprocessor is off or idle (the camera cannot tell which)';
   }
 
-  // Why a field cannot change in the function's present state ('' when it can).
-  function lockReason(func, name, f) {
-    const known = f.running === true || f.running === false;
-    if (func === 'dis') {
-      if (f.running === true) return '';
-      return known ? 'DIS is closed: the switches change only while it is open.'
-        : 'DIS state unknown: the switches change only while it is open.';
-    }
-    if (func === 'od' && name === 'alarmTimes' && f.running !== true) {
-      return 'Changes only while OD runs.';
-    }
-    if (func === 'od' && name === 'scalingMode' && f.running !== false) {
-      return known ? 'Changes only while OD is stopped.' : 'OD state unknown: changes only while OD is stopped.';
-    }
-    return '';
-  }
-
   function rangeText(s) {
     if (Array.isArray(s.values)) {
       if (s.values.length && typeof s.values[0] === 'string') {
@@ -148,7 +131,8 @@
       box.appendChild(el('span', { class: 'warn', id: 'out-' + key }, 'The value held is outside what the camera allows now.'));
       described.push('out-' + key);
     }
-    const why = lockReason(func, name, f);
+    // The camera says which fields its state locks, and why, in the words a change would get.
+    const why = s.locked || '';
     if (why) {
       input.disabled = true;
       box.appendChild(el('span', { class: 'why', id: 'why-' + key }, why));

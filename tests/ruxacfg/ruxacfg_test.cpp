@@ -170,6 +170,21 @@ TEST(RuxacfgShow, BootedAndRunningAreNeverGuessed) {
     }
     EXPECT_NE(cfg({"show", "dis"}).out.find("dis.running=\n"), std::string::npos);
     EXPECT_EQ(cfg({"get", "dis.running", "od.running"}).out, "\n0\n");
+
+    // A field the state locks says why, in the words a change of it gets.
+    cam.sim({"fail", "clear"});
+    cam.sim({"viewer", "start", "OD"});
+    ruxatest::JsonFlat flat;
+    ASSERT_TRUE(flat.parse(cfg({"show", "--json"}).out));
+    for (const std::string pair : {"od.scalingMode=1", "dis.suppressSlowMotion=0"}) {
+        const std::string func = pair.substr(0, pair.find('.'));
+        const std::string field = pair.substr(func.size() + 1, pair.find('=') - func.size() - 1);
+        const RunResult r = cfg({"set", pair});
+        EXPECT_EQ(r.err, "ruxacfg: " + pair + ": " +
+                             flat.values[func + ".settings." + field + ".locked"] + "\n");
+    }
+    EXPECT_EQ(flat.values.count("od.settings.alarmTimes.locked"), 0u);
+    EXPECT_EQ(flat.values.count("od.settings.interval.locked"), 0u);
 }
 
 TEST(RuxacfgShow, RangesFollowTheSensorAndTheFrameRate) {

@@ -119,7 +119,7 @@ class PageTest(ServedCamera):
         self.assertEqual(self.text("state-od"), "State: running")
         self.assertEqual(self.text("state-ta"), "State: stopped")
         self.assertEqual(self.text("state-dis"), "State: closed")
-        for key, why in (("od.scalingMode", "while OD is stopped"),
+        for key, why in (("od.scalingMode", "changes only while it is stopped"),
                          ("dis.suppressSlowMotion", "DIS is closed")):
             f = self.field(key)
             self.assertFalse(f.is_enabled(), key)
@@ -146,7 +146,8 @@ class PageTest(ServedCamera):
         self.assertTrue(self.field("od.scalingMode").is_enabled())
         self.assertTrue(self.field("dis.suppressSlowMotion").is_enabled())
         self.assertFalse(self.field("od.alarmTimes").is_enabled())
-        self.assertEqual(self.text("why-od.alarmTimes"), "Changes only while OD runs.")
+        self.assertEqual(self.text("why-od.alarmTimes"),
+                         "OD is not running; this setting exists only while it runs")
         self.type_into("dis.suppressSlowMotion", 0)
         self.click("apply")
         self.assertEqual(self.camera.get("dis.suppressSlowMotion"), {"dis.suppressSlowMotion": 0})

@@ -85,6 +85,11 @@ class RuxacfgRecords {
     RuxaMaskValHeld mMaskValHeld = RuxaMaskValHeld::Absent;
 };
 
+// Why the function's present state lets no change of the setting through ("OD is running; this
+// setting changes only while it is stopped"), or "" when it does: the words of a refused change
+// and of a field a page shows locked.
+std::string ruxacfgStateLock(const RuxaSetting& setting, const RuxacfgRecord& record);
+
 struct RuxacfgPair {
     std::string key;    // as given
     std::string value;  // as given

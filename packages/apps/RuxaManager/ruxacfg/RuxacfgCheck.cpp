@@ -36,6 +36,32 @@ std::string allowedWords(const RuxaSetting& setting, int64_t low, int64_t high) 
 
 }  // namespace
 
+std::string ruxacfgStateLock(const RuxaSetting& setting, const RuxacfgRecord& record) {
+    const std::string name = ruxacfgFunctionName(setting.func);
+    // A function the engine did not report is taken for stopped (a camera may answer so for a
+    // closed function), but the words must not claim it is: the read may have failed.
+    const std::string notReported = "the engine did not report " + name +
+                                    " as running (it may be stopped, or its state unreadable)";
+    switch (setting.reach) {
+        case RuxaReach::Running:
+            return record.running ? std::string()
+                                  : (record.unknown ? notReported : name + " is not running") +
+                                        "; this setting exists only while it runs";
+        case RuxaReach::LiveOnly:
+            return record.running ? std::string()
+                                  : (record.unknown ? notReported : name + " is closed") +
+                                        "; open it with 'ruxactl -o' (after 'ruxactl -b')";
+        case RuxaReach::StoppedOnly:
+            return record.running
+                       ? name + " is running; this setting changes only while it is stopped"
+                       : std::string();
+        case RuxaReach::LiveAndFile:
+        case RuxaReach::FileOnly:
+            break;
+    }
+    return std::string();
+}
+
 void RuxacfgChange::refuse(const RuxacfgPair& pair, const std::string& reason,
                            std::vector<std::string>& errors, RuxacfgRefusal refusal,
                            const std::string& line) {
@@ -280,7 +306,6 @@ void RuxacfgChange::checkOne(const Change& change, std::vector<std::string>& err
     const RuxaSetting& setting = *change.key.setting;
     const RuxacfgRecord& record = mRecords[setting.func];
     const RuxaState& next = mNext[setting.func];
-    const char* name = ruxacfgFunctionName(setting.func);
 
     // The value the key holds now is never refused, even one a camera change has left outside
     // the range: a camera's own export imports on it.
@@ -297,16 +322,9 @@ void RuxacfgChange::checkOne(const Change& change, std::vector<std::string>& err
         refuseOutOfRange(pair, setting, low, high, errors);
         return;
     }
-    // A function the engine did not report is taken for stopped (a camera may answer so for a
-    // closed function), but the line must not claim it is: the read may have failed.
-    const std::string notReported = std::string("the engine did not report ") + name +
-                                    " as running (it may be stopped, or its state unreadable)";
     // A stopped OD has no alarm times to compare with.
     if (setting.reach == RuxaReach::Running && !record.running) {
-        refuse(pair,
-               (record.unknown ? notReported : std::string(name) + " is not running") +
-                   "; this setting exists only while it runs",
-               errors);
+        refuse(pair, ruxacfgStateLock(setting, record), errors);
         return;
     }
     // A value the function already has, live and in its file, is no change: it needs no
@@ -327,23 +345,14 @@ void RuxacfgChange::checkOne(const Change& change, std::vector<std::string>& err
         case RuxaReach::Running:
             break;
         case RuxaReach::LiveOnly:
-            if (!record.running) {
-                refuse(pair,
-                       (record.unknown ? notReported : std::string(name) + " is closed") +
-                           "; open it with 'ruxactl -o' (after 'ruxactl -b')",
-                       errors);
+        case RuxaReach::StoppedOnly: {
+            const std::string why = ruxacfgStateLock(setting, record);
+            if (!why.empty()) {
+                refuse(pair, why, errors);
                 return;
             }
             break;
-        case RuxaReach::StoppedOnly:
-            if (record.running) {
-                refuse(pair,
-                       std::string(name) +
-                           " is running; this setting changes only while it is stopped",
-                       errors);
-                return;
-            }
-            break;
+        }
     }
     mChanges.push_back(change);
 }

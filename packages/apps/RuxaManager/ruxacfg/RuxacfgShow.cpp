@@ -249,6 +249,12 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
                 json.constKey("inRange");
                 json.boolean(false);
             }
+            // A field the function's state lets no change through, in the check's own words.
+            const std::string locked = ruxacfgStateLock(setting, record);
+            if (!locked.empty()) {
+                json.constKey("locked");
+                json.string(locked);
+            }
             if (setting.excluded != kRuxaNoExcludedValue) {
                 json.constKey("values");
                 json.beginArray();
