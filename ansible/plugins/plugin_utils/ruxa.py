@@ -24,9 +24,9 @@ try:
 except ImportError:  # pragma: no cover - Python 2 controllers are not supported
     from pipes import quote as shell_quote
 
-KEY_RE = re.compile(r'^[a-z]+\.[A-Za-z][A-Za-z0-9]*$')
-ENV_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
-MASK_NAME_RE = re.compile(r'^[A-Za-z0-9_]+\.[dD][aA][tT]$')
+KEY_RE = re.compile(r'^[a-z]+\.[A-Za-z][A-Za-z0-9]*\Z')
+ENV_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*\Z')
+MASK_NAME_RE = re.compile(r'^[A-Za-z0-9_]+\.[dD][aA][tT]\Z')
 
 # The folder of mask files, below the camera root (TOLVEK_ROOT on the simulator, / on a camera).
 MASK_DIR = '/usr/local/tolvek/app/conf/data/ruxa'
@@ -124,7 +124,7 @@ def import_args(dry_run, revision=None):
     if dry_run:
         args.append(u'--dry-run')
     if revision is not None:
-        if not re.match(r'^[0-9a-f]+$', revision or u''):
+        if not re.match(r'^[0-9a-f]+\Z', revision or u''):
             raise RuxaError('ruxacfg gave no usable revision: %r' % (revision,))
         args.extend([u'--if-revision', revision])
     # Keys and pairs never start with "--", but the file name "-" must not be read as an option.
