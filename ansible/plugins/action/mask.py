@@ -150,8 +150,10 @@ class ActionModule(ActionBase):
                  'unread': _CHOICES_UNREADABLE, 'chosen': _CHOSEN_OTHER_BYTES, 'common': _COMMON_MASK}
             res = self._low_level_execute_command(script)
             if res.get('rc') != 0:
+                # Over SSH with a terminal the script's standard error arrives on standard output.
+                why = [to_text(res.get(k, u''), errors='surrogate_or_replace').strip()
+                       for k in ('stdout', 'stderr')]
                 raise AnsibleActionFail(u'cannot put %s into %s: %s' % (
-                    name, folder, to_text(res.get('stderr', u'')).strip() or
-                    u'exit status %s' % res.get('rc')))
+                    name, folder, u'; '.join(w for w in why if w) or u'exit status %s' % res.get('rc')))
         finally:
             self._remove_tmp_path(tmpdir)

@@ -136,10 +136,17 @@ def parse_json(res, what):
     """ruxacfg's JSON document from a _low_level_execute_command result, or an error naming
     what ran, its exit status and its standard error."""
     out = to_text(res.get('stdout', u''), errors='surrogate_or_replace').strip()
-    try:
-        doc = json.loads(out)
-    except ValueError:
-        doc = None
+    # ruxacfg writes its JSON as one line. Over SSH with a terminal (Ansible's default when no
+    # standard input is sent), standard error comes mixed into standard output: its lines start
+    # with "ruxacfg:", never with "{".
+    doc = None
+    for line in reversed(out.splitlines()):
+        if line.lstrip().startswith(u'{'):
+            try:
+                doc = json.loads(line)
+            except ValueError:
+                doc = None
+            break
     if not isinstance(doc, dict):
         err = to_text(res.get('stderr', u''), errors='surrogate_or_replace').strip()
         raise AnsibleError('%s gave no JSON result (exit status %s): %s'
