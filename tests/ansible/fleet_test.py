@@ -352,16 +352,12 @@ def run(fleet):
     stats = out['stats']
     check({n for n in names if stats[n]['failures']} == failing, 'apply: the failed hosts')
 
-    # 2. A second run changes nothing, and a run one camera at a time gives the time per camera.
+    # 2. A second run changes nothing; a run on one camera gives Ansible's fixed cost.
     rc, out = fleet.playbook('site.yml', label='second run, 21 cameras')
     check(rc == 2 and all(s['changed'] == 0 for s in out['stats'].values()),
           'second run: no change on any host: %r' % out['stats'])
     check({n for n, s in out['stats'].items() if s['failures']} == failing,
           'second run: the same hosts fail')
-    rc, out = fleet.playbook('site.yml', '--limit', ','.join(converging), forks=1,
-                             label='second run, %d cameras one at a time' % len(converging))
-    check(rc == 0 and all(s['changed'] == 0 for s in out['stats'].values()),
-          'second run, one fork: no change')
     rc, out = fleet.playbook('site.yml', '--limit', 'cam01', label='second run, one camera')
     check(rc == 0, 'one camera: exit status 0')
 

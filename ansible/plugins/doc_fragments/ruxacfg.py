@@ -22,6 +22,6 @@ options:
       - When not given, the host variable C(ruxa_environment), else none.
     type: dict
 notes:
-  - Runs only shell commands on the camera (an action plugin): the camera needs no Python, and
+  - Runs only shell commands on the camera (an action plugin). The camera needs no Python, and
     C(ansible_python_interpreter) is never used.
 '''

@@ -20,7 +20,7 @@ description:
   - Otherwise copies the file through the connection's file transfer to a temporary name, then
     renames it into the mask folder, and chooses it with C(ruxacfg set KEY=NAME).
   - A file of that name that is chosen now (by any mask key) and holds other bytes is never
-    overwritten, and neither is a common mask (C(MADA)) file: the task fails; give the new mask
+    overwritten, and neither is a common mask (C(MADA)) file. The task fails then; give the new mask
     another name.
   - Works on a camera with a POSIX shell and no Python.
 author:
