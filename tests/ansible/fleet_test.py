@@ -358,8 +358,9 @@ def run(fleet):
           'second run: no change on any host: %r' % out['stats'])
     check({n for n, s in out['stats'].items() if s['failures']} == failing,
           'second run: the same hosts fail')
-    rc, out = fleet.playbook('site.yml', '--limit', 'cam01', label='second run, one camera')
-    check(rc == 0, 'one camera: exit status 0')
+    for one in ('cam01', 'camssh'):
+        rc, out = fleet.playbook('site.yml', '--limit', one, label='second run, one camera (%s)' % one)
+        check(rc == 0 and out['stats'][one]['changed'] == 0, 'one camera: %s unchanged' % one)
 
     # 3. A change made by hand on the SSH camera: --check --diff shows exactly it, changes nothing.
     fleet.ruxacfg('camssh', 'set', 'ta.gcRegionSens=12')

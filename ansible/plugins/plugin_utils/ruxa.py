@@ -158,7 +158,8 @@ def describe_refusal(item):
     """One line for a refused pair: the key, the value, ruxacfg's reason and what is allowed."""
     text = u'%s=%s: %s' % (item.get('key'), item.get('value'), item.get('reason'))
     allowed = []
-    if 'min' in item and 'max' in item:
+    # ruxacfg's reason names the range of an out-of-range value itself.
+    if 'min' in item and 'max' in item and u'allowed' not in to_text(item.get('reason')):
         allowed.append(u'range %s to %s' % (item['min'], item['max']))
     if item.get('values') is not None:
         allowed.append(u'values %s' % u', '.join(to_text(v) for v in item['values']))
