@@ -10,7 +10,7 @@ with the reason, and are left as they were; the others converge, mask included);
 changes nothing; one camera changed by hand shows exactly that drift under --check --diff and in
 the drift report, and stays as it is; a mask of the same name with other bytes is never written
 over a chosen one; serial with max_fail_percentage stops a rollout after the batch that failed too
-often. Prints the run times.
+often; a change made between the preview and the change is not overwritten. Prints the run times.
 """
 
 import argparse
@@ -410,7 +410,26 @@ def run(fleet):
           and not [x for x in os.listdir(os.path.join(fleet.roots['camssh'], MASK_DIR)) if x.startswith('.')],
           'mask: the new name is put and chosen, no temporary file left: %r' % new)
 
-    # 5. A rollout in batches of 4 that stops after the batch where more than 25% failed.
+    # 5. A change made on the camera between the preview and the change (a web page's, here a
+    # wrapper's just before ruxacfg's change) is not overwritten: the task fails as stale.
+    wrapper = os.path.join(fleet.work, 'ruxacfg-busy')
+    with open(wrapper, 'w') as f:
+        f.write('#!/bin/sh\ncase " $* " in *" --if-revision "*) %s set ta.gcAreaRate=33 >/dev/null;; esac\n'
+                'exec %s "$@"\n' % ((os.path.join(fleet.bin, 'ruxacfg'),) * 2))
+    os.chmod(wrapper, 0o755)
+    book = os.path.join(fleet.work, 'stale.yml')
+    with open(book, 'w') as f:
+        json.dump([{'hosts': 'cam05', 'gather_facts': False, 'tasks': [
+            {'name': 'raced', 'tolvek.ruxa.settings': {'settings': {'ta.gcRegionSens': 71},
+                                                       'ruxacfg': wrapper}}]}], f)
+    rc, out = fleet.playbook(book)
+    raced = fleet.results(out, 'raced').get('cam05', {})
+    check(raced.get('failed') and raced.get('stale') and 'changed on the camera' in raced.get('msg', ''),
+          'stale: the task fails as stale: %r' % raced)
+    check(fleet.values('cam05', ['ta.gcRegionSens', 'ta.gcAreaRate']) ==
+          {'ta.gcRegionSens': 70, 'ta.gcAreaRate': 33}, 'stale: only the other change was made')
+
+    # 6. A rollout in batches of 4 that stops after the batch where more than 25% failed.
     ok = [n for n in converging if n not in ('camssh', 'cam16')]
     bad = sorted(n for n in failing if 'od.interval' in refused[n])
     check(len(ok) >= 9 and len(bad) >= 3, 'rollout: enough cameras of each kind')
