@@ -13,12 +13,6 @@ from ansible.module_utils.common.text.converters import to_bytes, to_text
 from ansible.plugins.action import ActionBase
 
 from ansible_collections.tolvek.ruxa.plugins.plugin_utils import ruxa
-from ansible_collections.tolvek.ruxa.plugins.plugin_utils.ruxa import shell_quote
-
-# Exit statuses of the install script that name a refusal, not a broken shell.
-_CHOSEN_OTHER_BYTES = 40
-_COMMON_MASK = 41
-_CHOICES_UNREADABLE = 42
 
 
 class ActionModule(ActionBase):
@@ -70,28 +64,18 @@ class ActionModule(ActionBase):
         name = args.get('name') or os.path.basename(local)
         ruxa.check_mask(name, data, key)
         sha256 = hashlib.sha256(data).hexdigest()
-        cksum = u'%d %d' % (ruxa.posix_cksum(data), len(data))
         result.update(key=key, name=name, checksum=sha256)
 
         path = u'%s/%s' % (folder, name)
         keys = sorted(ruxa.MASK_KEYS)
-        # One round trip: the checksum of the file of that name (sha256sum where the camera has
-        # it, else POSIX cksum) and the mask choices.
-        probe = (u'p=%s; if [ ! -f "$p" ]; then echo absent; '
-                 u'elif command -v sha256sum >/dev/null 2>&1; then echo "sha256 $(sha256sum <"$p")"; '
-                 u'else echo "cksum $(cksum <"$p")"; fi; %s'
-                 % (shell_quote(path), ruxa.command(ruxacfg, environment, [u'get', u'--json'] + keys)))
-        res = self._low_level_execute_command(probe)
-        lines = to_text(res.get('stdout', u''), errors='surrogate_or_replace').split(u'\n', 1)
-        there = lines[0].split()
-        doc = ruxa.parse_json({'stdout': lines[1] if len(lines) > 1 else u'',
-                               'stderr': res.get('stderr'), 'rc': res.get('rc')},
+        res = self._low_level_execute_command(ruxa.mask_probe_command(
+            path, ruxa.command(ruxacfg, environment, [u'get', u'--json'] + keys)))
+        there, same, rest = ruxa.mask_probe_result(res.get('stdout', u''), data)
+        doc = ruxa.parse_json({'stdout': rest, 'stderr': res.get('stderr'), 'rc': res.get('rc')},
                               'ruxacfg get --json')
         values = doc.get('values') or {}
         if key not in values:
             raise AnsibleActionFail(u'cannot read %s: %s' % (key, u'; '.join(doc.get('errors') or [])))
-        same = (len(there) >= 2 and ((there[0] == u'sha256' and there[1] == sha256) or
-                                     (there[0] == u'cksum' and u' '.join(there[1:3]) == cksum)))
         old = values[key]
         result.update(old=old, new=name, uploaded=not same)
         if same and old == name:
@@ -131,23 +115,8 @@ class ActionModule(ActionBase):
             tmp_src = self._connection._shell.join_path(tmpdir, 'mask.dat')
             self._transfer_file(local, tmp_src)
             self._fixup_perms2((tmpdir, tmp_src))
-            q = shell_quote
-            script = (
-                u'src=%(src)s; dir=%(dir)s; name=%(name)s; '
-                u'chosen=$(%(get)s) || { echo "cannot read the mask choices" >&2; exit %(unread)d; }; '
-                u'if [ -f "$dir/$name" ] && ! cmp -s "$src" "$dir/$name"; then '
-                u'if printf "%%s\\n" "$chosen" | grep -Fqx -- "$name"; then '
-                u'echo "$name is chosen now and holds other bytes: a chosen file is never '
-                u'overwritten; give the new mask another name" >&2; exit %(chosen)d; fi; '
-                u'if [ "$(dd if="$dir/$name" bs=4 count=1 2>/dev/null)" = MADA ]; then '
-                u'echo "$name is a common mask file (chosen with ruxactl -Q 0): not overwritten" >&2; '
-                u'exit %(common)d; fi; fi; '
-                u'part="$dir/.$name.$$"; '
-                u'if cp -- "$src" "$part" && chmod 0644 "$part" && mv -f -- "$part" "$dir/$name"; '
-                u'then exit 0; fi; rm -f -- "$part"; exit 1'
-            ) % {'src': q(tmp_src), 'dir': q(folder), 'name': q(name),
-                 'get': ruxa.command(ruxacfg, environment, [u'get'] + keys),
-                 'unread': _CHOICES_UNREADABLE, 'chosen': _CHOSEN_OTHER_BYTES, 'common': _COMMON_MASK}
+            script = ruxa.mask_install_command(tmp_src, folder, name,
+                                               ruxa.command(ruxacfg, environment, [u'get'] + keys))
             res = self._low_level_execute_command(script)
             if res.get('rc') != 0:
                 # Over SSH with a terminal the script's standard error arrives on standard output.

@@ -11,9 +11,9 @@ checked before it is sent.
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
+import hashlib
 import json
 import re
-import zlib
 
 from ansible.errors import AnsibleError
 from ansible.module_utils.six import binary_type, integer_types, string_types, text_type
@@ -273,3 +273,54 @@ def check_mask(name, data, key):
     if kind != MASK_KEYS[key]:
         raise RuxaError('%s is a %s file; %s takes %s files' % (name, kind, key, MASK_KEYS[key]))
     return kind
+
+
+# Exit statuses of the install script that name a refusal, not a broken shell.
+MASK_CHOSEN_OTHER_BYTES = 40
+MASK_COMMON = 41
+MASK_CHOICES_UNREADABLE = 42
+
+
+def mask_probe_command(path, get_command):
+    """One round trip: a line with the checksum of the file at path (sha256sum where the camera
+    has it, else POSIX cksum) or "absent", then the output of get_command (the mask choices)."""
+    return (u'p=%s; if [ ! -f "$p" ]; then echo absent; '
+            u'elif command -v sha256sum >/dev/null 2>&1; then echo "sha256 $(sha256sum <"$p")"; '
+            u'else echo "cksum $(cksum <"$p")"; fi; %s' % (shell_quote(path), get_command))
+
+
+def mask_probe_result(stdout, data):
+    """From the probe's output: what the camera has (words of its first line), whether it holds
+    exactly data, and the rest of the output."""
+    text = to_text(stdout, errors='surrogate_or_replace').lstrip(u'\r\n')
+    first, _, rest = text.partition(u'\n')
+    there = first.split()
+    same = False
+    if len(there) >= 2 and there[0] == u'sha256':
+        same = there[1] == hashlib.sha256(data).hexdigest()
+    elif len(there) >= 3 and there[0] == u'cksum':
+        same = (there[1], there[2]) == (text_type(posix_cksum(data)), text_type(len(data)))
+    return there, same, rest
+
+
+def mask_install_command(src, folder, name, get_command):
+    """Copies src to a hidden name in the mask folder, then renames it to name: the folder never
+    holds half a file under a name the camera lists. A file of that name with other bytes is left
+    alone when a key chooses it now (a function that starts would load other data than its engine
+    holds) or when it is a common mask (whose choice ruxacfg cannot see)."""
+    return (
+        u'src=%(src)s; dir=%(dir)s; name=%(name)s; '
+        u'chosen=$(%(get)s) || { echo "cannot read the mask choices"; exit %(unread)d; }; '
+        u'if [ -f "$dir/$name" ] && ! cmp -s "$src" "$dir/$name"; then '
+        u'if printf "%%s\\n" "$chosen" | grep -Fqx -- "$name"; then '
+        u'echo "$name is chosen now and holds other bytes: a chosen file is never '
+        u'overwritten; give the new mask another name"; exit %(chosen)d; fi; '
+        u'if [ "$(dd if="$dir/$name" bs=4 count=1 2>/dev/null)" = MADA ]; then '
+        u'echo "$name is a common mask file (chosen with ruxactl -Q 0): not overwritten"; '
+        u'exit %(common)d; fi; fi; '
+        u'part="$dir/.$name.$$"; '
+        u'if cp -- "$src" "$part" && chmod 0644 "$part" && mv -f -- "$part" "$dir/$name"; '
+        u'then exit 0; fi; rm -f -- "$part"; exit 1'
+    ) % {'src': shell_quote(src), 'dir': shell_quote(folder), 'name': shell_quote(name),
+         'get': get_command, 'unread': MASK_CHOICES_UNREADABLE, 'chosen': MASK_CHOSEN_OTHER_BYTES,
+         'common': MASK_COMMON}

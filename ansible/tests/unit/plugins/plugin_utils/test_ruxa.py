@@ -173,3 +173,59 @@ def test_masks_refused(name, data, key, why):
     with pytest.raises(ruxa.RuxaError) as e:
         ruxa.check_mask(name, data, key)
     assert why in str(e.value)
+
+
+def sh(cmd, path=None):
+    env = dict(os.environ)
+    if path is not None:
+        env['PATH'] = path
+    p = subprocess.run(['/bin/sh', '-c', cmd], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    return p.returncode, p.stdout.decode()
+
+
+@pytest.mark.parametrize('no_sha256sum', [False, True])
+def test_mask_probe_compares_by_checksum(tmp_path, no_sha256sum):
+    """The probe in a real shell, with sha256sum and, as on a camera without it, with cksum."""
+    path = None
+    if no_sha256sum:
+        tools = tmp_path / 'bin'
+        tools.mkdir()
+        os.symlink(subprocess.check_output(['sh', '-c', 'command -v cksum']).decode().strip(),
+                   str(tools / 'cksum'))
+        path = str(tools)
+    folder = tmp_path / "mask 'folder'"
+    folder.mkdir()
+    data = mask(b'VMSK')
+    (folder / 'a.dat').write_bytes(data)
+    get = "printf '{\"values\": {}}\\n'"
+    for name, against, same in (('a.dat', data, True), ('a.dat', data[:-1] + b'\2', False),
+                                ('b.dat', data, False)):
+        rc, out = sh(ruxa.mask_probe_command(str(folder / name), get), path)
+        there, got, rest = ruxa.mask_probe_result(out, against)
+        assert rc == 0 and got == same and rest == '{"values": {}}\n'
+        assert there[0] == ('absent' if name == 'b.dat' else 'cksum' if no_sha256sum else 'sha256')
+
+
+@pytest.mark.parametrize('there, chosen, rc, stays', [
+    (None, 'none', 0, False),                          # a new file
+    (b'VMSKother', 'none\nvmsk_b.dat', 0, False),      # another file's bytes, not chosen: replaced
+    (b'VMSKother', 'none\nvmsk_a.dat', ruxa.MASK_CHOSEN_OTHER_BYTES, True),
+    ('same', 'vmsk_a.dat', 0, False),                  # chosen with the same bytes: no harm
+    (b'MADAcommon', 'none', ruxa.MASK_COMMON, True),
+    (b'VMSKother', None, ruxa.MASK_CHOICES_UNREADABLE, True),
+])
+def test_mask_install_never_overwrites_a_chosen_file(tmp_path, there, chosen, rc, stays):
+    folder = tmp_path / "mask 'folder' $(x)"
+    folder.mkdir()
+    src = tmp_path / 'upload'
+    data = mask(b'VMSK')
+    src.write_bytes(data)
+    target = folder / 'vmsk_a.dat'
+    if there is not None:
+        target.write_bytes(data if there == 'same' else there)
+    before = target.read_bytes() if there is not None else None
+    get = 'false' if chosen is None else "printf '%%s\\n' %s" % ruxa.shell_quote(chosen)
+    got, out = sh(ruxa.mask_install_command(str(src), str(folder), 'vmsk_a.dat', get))
+    assert got == rc, out
+    assert target.read_bytes() == (before if stays else data)
+    assert os.listdir(str(folder)) == ['vmsk_a.dat']  # no part-written file left behind
