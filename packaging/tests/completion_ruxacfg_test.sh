@@ -16,7 +16,7 @@ complete_program=ruxacfg
 # shellcheck source=completion_check.sh
 source "$(dirname "$0")/completion_check.sh"
 
-check 'ruxacfg ' 'show get set export import --help --version'
+check 'ruxacfg ' 'show get set export import upload --help --version'
 check 'ruxacfg s' 'show set'
 check 'ruxacfg show ' 'od ta fd dis common --json'
 check 'ruxacfg show od -' '--json'
@@ -31,6 +31,8 @@ check 'ruxacfg set od.interval=6 --d' '--dry-run'
 check 'ruxacfg import -' '--dry-run --if-revision --json -'
 check 'ruxacfg set od.interval=6 --i' '--if-revision'
 check "ruxacfg import $dir/cam" "$dir/camera.conf $dir/cameras.txt"
+check "ruxacfg upload area.dat $dir/cam" "$dir/camera.conf $dir/cameras.txt"
+check 'ruxacfg upload a' ''
 check 'ruxacfg frob ' ''
 
 printf '%d passed, %d failed\n' "$passed" "$failed"

@@ -1055,6 +1055,57 @@ TEST(RuxacfgUsage, ReadersShareTheLockAndWaitForAChange) {
     EXPECT_GE(waited, std::chrono::milliseconds(300));
 }
 
+// An upload of a mask file takes the service's rules, those the web endpoint takes: the name
+// rule, a mask file's bytes, never over a file chosen now; the file is replaced whole.
+TEST(RuxacfgMasks, UploadsTakeTheServicesRules) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
+    const std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
+    const std::string file = cam.root().path() + "/upload.dat";
+    ruxatest::writeFile(file, data);
+    RunResult r = cfg({"upload", "area_1.dat", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ruxatest::readFile(folder + "area_1.dat"), data);
+    r = ruxatest::runWithInput({"ruxacfg", "upload", "area_2.dat", "-"}, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ruxatest::readFile(folder + "area_2.dat"), data);
+    ASSERT_EQ(cfg({"set", "od.maskFile=area_1.dat"}).status, 0);
+
+    const std::string spoiled = "XXXX" + data.substr(4);
+    ruxatest::writeFile(file + ".bad", spoiled);
+    ruxatest::writeFile(file + ".big", std::string(70 * 1024, 'V'));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"upload", "area_1.dat", file},
+         "ruxacfg: area_1.dat is chosen now, and a chosen file is never overwritten; give the "
+         "new mask another name"},
+        {{"upload", "../area_3.dat", file},
+         "ruxacfg: ../area_3.dat: not a mask file's name (letters, digits and underscores, then "
+         ".dat)"},
+        {{"upload", "area_3.txt", file},
+         "ruxacfg: area_3.txt: not a mask file's name (letters, digits and underscores, then "
+         ".dat)"},
+        {{"upload", "area_3.dat", file + ".bad"},
+         "ruxacfg: " + file +
+             ".bad: not a mask file (it begins with MADA, VMSK, VVMF, VDED or VWND and holds its "
+             "whole header and data area)"},
+        {{"upload", "area_3.dat", file + ".big"},
+         "ruxacfg: cannot read " + file + ".big: larger than 64 KiB"},
+    };
+    const std::string before = everything(cam) + ruxatest::readFile(folder + "area_1.dat");
+    for (const Case& c : cases) {
+        r = cfg(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.err + "\n");
+        EXPECT_FALSE(ruxatest::exists(folder + "area_3.dat"));
+        EXPECT_EQ(everything(cam) + ruxatest::readFile(folder + "area_1.dat"), before);
+    }
+}
+
 // The bash completion offers exactly the keys the tool shows, in its order.
 TEST(RuxacfgShow, CompletionOffersTheToolsKeys) {
     SimCamera cam;

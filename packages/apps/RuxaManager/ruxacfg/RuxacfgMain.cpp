@@ -23,6 +23,7 @@ constexpr const char kUsage[] =
     "       ruxacfg set KEY=VALUE... [--dry-run] [--if-revision REV] [--json]\n"
     "       ruxacfg export [FUNC...]\n"
     "       ruxacfg import FILE|- [--dry-run] [--if-revision REV] [--json]\n"
+    "       ruxacfg upload NAME FILE|-\n"
     "       ruxacfg --version\n"
     "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
@@ -63,9 +64,10 @@ bool parseFunctions(const std::vector<std::string>& words, std::vector<RuxaFunct
 // user's, not the camera's). Only a regular file is opened by name; standard input may also be a
 // pipe, named "-" or by a name that leads to it (/dev/stdin). errno tells why on failure (EINVAL:
 // neither a regular file nor standard input).
-bool readImport(const std::string& name, const std::string* given, std::string& text) {
+bool readImport(const std::string& name, const std::string* given, std::string& text,
+                size_t bound = kMaxImportSize) {
     if (name == "-" && given != nullptr) {
-        if (given->size() > kMaxImportSize) {
+        if (given->size() > bound) {
             errno = EFBIG;
             return false;
         }
@@ -73,9 +75,9 @@ bool readImport(const std::string& name, const std::string* given, std::string& 
         return true;
     }
     if (name == "-") {
-        return readAll(STDIN_FILENO, kMaxImportSize, text);
+        return readAll(STDIN_FILENO, bound, text);
     }
-    if (readRegularFile(name.c_str(), kMaxImportSize, text)) {
+    if (readRegularFile(name.c_str(), bound, text)) {
         return true;
     }
     const int err = errno;
@@ -83,10 +85,35 @@ bool readImport(const std::string& name, const std::string* given, std::string& 
     struct stat input;
     if (err == EINVAL && stat(name.c_str(), &named) == 0 && fstat(STDIN_FILENO, &input) == 0 &&
         named.st_dev == input.st_dev && named.st_ino == input.st_ino) {
-        return readAll(STDIN_FILENO, kMaxImportSize, text);
+        return readAll(STDIN_FILENO, bound, text);
     }
     errno = err;
     return false;
+}
+
+// The words of a mask file an upload refused.
+std::string uploadRefusal(RuxaMaskUploadFault fault, const std::string& name,
+                          const std::string& file, retval_t ret) {
+    switch (fault) {
+        case RuxaMaskUploadFault::Name:
+            return "ruxacfg: " + ruxacfgShown(name) +
+                   ": not a mask file's name (letters, digits and underscores, then .dat)";
+        case RuxaMaskUploadFault::Data:
+            return "ruxacfg: " + ruxacfgShown(file) +
+                   ": not a mask file (it begins with MADA, VMSK, VVMF, VDED or VWND and holds "
+                   "its whole header and data area)";
+        case RuxaMaskUploadFault::InUse:
+            return "ruxacfg: " + name +
+                   " is chosen now, and a chosen file is never overwritten; give the new mask "
+                   "another name";
+        case RuxaMaskUploadFault::Choice:
+            return "ruxacfg: cannot read the mask choices, so whether " + name +
+                   " is chosen is not known" + ruxacfgWhy(0, ret);
+        case RuxaMaskUploadFault::None:
+        case RuxaMaskUploadFault::Save:
+            break;
+    }
+    return "ruxacfg: cannot save " + name + " in the mask folder" + ruxacfgWhy(openFault(), ret);
 }
 
 }  // namespace
@@ -103,6 +130,9 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
     if (strcmp(command, "show") == 0 || strcmp(command, "get") == 0 ||
         strcmp(command, "export") == 0) {
         return Hold::Shared;
+    }
+    if (strcmp(command, "upload") == 0) {
+        return Hold::Exclusive;
     }
     if (strcmp(command, "set") != 0 && strcmp(command, "import") != 0) {
         return Hold::None;
@@ -242,6 +272,31 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return kRuxacfgFailed;
         }
         return change(pairs, dryRun, ifRevision, json, out, errors);
+    }
+    if (command == "upload") {
+        if (args.size() != 2) {
+            return usageError("upload needs a NAME and a FILE, or - for standard input", errors);
+        }
+        std::string data;
+        if (!readImport(args[1], mInput, data, kRuxaMaxMaskUpload)) {
+            const int err = errno;
+            errors.push_back(
+                "ruxacfg: cannot read " +
+                (args[1] == "-" ? std::string("standard input") : ruxacfgShown(args[1])) + ": " +
+                (err == EFBIG    ? std::string("larger than 64 KiB")
+                 : err == EINVAL ? std::string("not a regular file or a pipe")
+                                 : std::string(strerror(err))));
+            return kRuxacfgFailed;
+        }
+        RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
+        bool replaced = false;
+        const retval_t ret =
+            mApp.uploadRuxaMaskFile(args[0], data.data(), data.size(), fault, replaced);
+        if (fault != RuxaMaskUploadFault::None) {
+            errors.push_back(uploadRefusal(fault, args[0], args[1], ret));
+            return kRuxacfgFailed;
+        }
+        return kRuxacfgOk;
     }
     return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }
