@@ -62,12 +62,12 @@ class ActionModule(ActionBase):
         with open(to_bytes(local, errors='surrogate_or_strict'), 'rb') as f:
             data = f.read()
         name = args.get('name') or os.path.basename(local)
-        ruxa.check_mask(name, data, key)
+        ruxa.check_mask(name, key)
         sha256 = hashlib.sha256(data).hexdigest()
         result.update(key=key, name=name, checksum=sha256)
 
         path = u'%s/%s' % (folder, name)
-        keys = sorted(ruxa.MASK_KEYS)
+        keys = list(ruxa.MASK_KEYS)
         res = self._low_level_execute_command(ruxa.mask_probe_command(
             path, ruxa.command(ruxacfg, environment, [u'get', u'--json'] + keys)))
         there, same, rest = ruxa.mask_probe_result(res.get('stdout', u''), data)
@@ -94,7 +94,7 @@ class ActionModule(ActionBase):
             return result
 
         if not same:
-            self._install(ruxacfg, environment, keys, local, folder, name)
+            self._install(ruxacfg, environment, local, name)
         if old != name:
             res = self._low_level_execute_command(
                 ruxa.command(ruxacfg, environment, [u'set', u'--json', u'--', u'%s=%s' % (key, name)]))
@@ -106,23 +106,22 @@ class ActionModule(ActionBase):
             result['revision'] = done.get('revision')
         return result
 
-    def _install(self, ruxacfg, environment, keys, local, folder, name):
-        """Copies the file to a temporary name on the camera, then renames it into the mask folder
-        unless a file of that name is chosen now: a function that starts would load other data
-        than its engine holds."""
+    def _install(self, ruxacfg, environment, local, name):
+        """Copies the file to a temporary name on the camera, then hands it to `ruxacfg upload`,
+        which judges it by the camera's rules (name, kind, size, never over a file chosen now)
+        under the settings lock and puts it into the mask folder whole."""
         tmpdir = self._make_tmp_path()
         try:
             tmp_src = self._connection._shell.join_path(tmpdir, 'mask.dat')
             self._transfer_file(local, tmp_src)
             self._fixup_perms2((tmpdir, tmp_src))
-            script = ruxa.mask_install_command(tmp_src, folder, name,
-                                               ruxa.command(ruxacfg, environment, [u'get'] + keys))
-            res = self._low_level_execute_command(script)
+            res = self._low_level_execute_command(
+                ruxa.command(ruxacfg, environment, [u'upload', u'--', name, tmp_src]))
             if res.get('rc') != 0:
-                # Over SSH with a terminal the script's standard error arrives on standard output.
+                # Over SSH with a terminal the program's standard error arrives on standard output.
                 why = [to_text(res.get(k, u''), errors='surrogate_or_replace').strip()
                        for k in ('stdout', 'stderr')]
-                raise AnsibleActionFail(u'cannot put %s into %s: %s' % (
-                    name, folder, u'; '.join(w for w in why if w) or u'exit status %s' % res.get('rc')))
+                raise AnsibleActionFail(u'cannot put %s into the mask folder: %s' % (
+                    name, u'; '.join(w for w in why if w) or u'exit status %s' % res.get('rc')))
         finally:
             self._remove_tmp_path(tmpdir)

@@ -11,17 +11,16 @@ module: mask
 short_description: Upload a mask file to a camera and choose it
 version_added: 1.0.0
 description:
-  - Checks the file on the controller by the camera's upload rules (a name of letters, digits and
-    underscores with one dot and C(.dat); at most 64 KiB; starting with a kind's code, and the
-    kind that O(key) takes; a header and a data area that fit), so that nothing is sent that the
-    camera would refuse.
   - Compares the camera's file of that name by checksum (C(sha256sum), or POSIX C(cksum) where
     the camera lacks it). Unchanged when the same bytes are there and chosen.
-  - Otherwise copies the file through the connection's file transfer to a temporary name, then
-    renames it into the mask folder, and chooses it with C(ruxacfg set KEY=NAME).
-  - A file of that name that is chosen now (by any mask key) and holds other bytes is never
-    overwritten, and neither is a common mask (C(MADA)) file. The task fails then; give the new mask
-    another name.
+  - Otherwise copies the file through the connection's file transfer to a temporary name and hands
+    it to C(ruxacfg upload), which judges it by the camera's own rules (a name of letters, digits
+    and underscores with one dot and C(.dat); at most 64 KiB; a kind's code, a header and a data
+    area that fit; never over a file chosen now, by any mask key or as the common mask) under the
+    camera's settings lock and puts it into the mask folder whole; then chooses it with
+    C(ruxacfg set KEY=NAME), which refuses a file of another kind than O(key) takes.
+  - A refusal fails the task with the camera's reason; give a new mask another name than a chosen
+    one.
   - Works on a camera with a POSIX shell and no Python.
 author:
   - tolvek.ruxa contributors

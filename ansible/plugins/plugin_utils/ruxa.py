@@ -26,27 +26,13 @@ except ImportError:  # pragma: no cover - Python 2 controllers are not supported
 
 KEY_RE = re.compile(r'^[a-z]+\.[A-Za-z][A-Za-z0-9]*\Z')
 ENV_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*\Z')
-MASK_NAME_RE = re.compile(r'^[A-Za-z0-9_]+\.[dD][aA][tT]\Z')
 
 # The folder of mask files, below the camera root (TOLVEK_ROOT on the simulator, / on a camera).
 MASK_DIR = '/usr/local/tolvek/app/conf/data/ruxa'
 
-# The keys that choose a mask file, and the kind (first four bytes) each takes. The common mask
-# (MADA) is chosen with ruxactl, not ruxacfg, so this collection never uploads one.
-MASK_KEYS = {
-    'od.maskFile': 'VMSK',
-    'od.detFile': 'VMSK',
-    'od.vmfFile': 'VVMF',
-    'fd.deadBandFile': 'VDED',
-    'fd.windFile': 'VWND',
-}
-MASK_KINDS = ('MADA', 'VMSK', 'VVMF', 'VDED', 'VWND')
-# What the camera's own upload endpoint takes: at most 64 KiB; a kind other than the common mask
-# has a 128-byte header whose little-endian word at 84 gives its data area, at most 872 bytes.
-MASK_MAX_SIZE = 64 * 1024
-MASK_HEADER_LEN = 128
-MASK_AREA_SIZE_OFFSET = 84
-MASK_MAX_AREA = 872
+# The keys that choose a mask file. Which files they may take (name, kind, size, not chosen now)
+# is the camera's to judge: `ruxacfg upload` and `ruxacfg set` apply its rules.
+MASK_KEYS = ('od.maskFile', 'od.detFile', 'od.vmfFile', 'fd.deadBandFile', 'fd.windFile')
 
 # ruxacfg's exit status
 EXIT_OK = 0
@@ -249,36 +235,15 @@ def _cksum_update(crc, data):
     return crc
 
 
-def check_mask(name, data, key):
-    """Refuse, before anything is sent, a mask file that the camera's upload rules would refuse or
-    that the key cannot choose."""
+def check_mask(name, key):
+    """Refuses, before anything is sent, a key that chooses no mask file, and a name that is no
+    plain file name (it goes into a path on the camera); every other rule is the camera's."""
     if key not in MASK_KEYS:
         raise RuxaError('%s does not choose a mask file; use one of %s'
                         % (key, ', '.join(sorted(MASK_KEYS))))
-    if not MASK_NAME_RE.match(name or u''):
-        raise RuxaError('mask file name %r: letters, digits and underscores, one dot, .dat' % (name,))
-    if len(data) > MASK_MAX_SIZE:
-        raise RuxaError('%s: %d bytes, a mask file has at most %d' % (name, len(data), MASK_MAX_SIZE))
-    kind = to_text(bytes(data[:4]), errors='replace')
-    if kind not in MASK_KINDS:
-        raise RuxaError('%s is no mask file: it starts with none of %s' % (name, ', '.join(MASK_KINDS)))
-    if kind != u'MADA':
-        if len(data) < MASK_HEADER_LEN:
-            raise RuxaError('%s: a %s file has a %d-byte header' % (name, kind, MASK_HEADER_LEN))
-        raw = bytearray(data[MASK_AREA_SIZE_OFFSET:MASK_AREA_SIZE_OFFSET + 4])
-        area = raw[0] | raw[1] << 8 | raw[2] << 16 | raw[3] << 24
-        if area > MASK_MAX_AREA or len(data) < MASK_HEADER_LEN + area:
-            raise RuxaError('%s: the header gives a data area of %d bytes, the file holds %d'
-                            % (name, area, len(data) - MASK_HEADER_LEN))
-    if kind != MASK_KEYS[key]:
-        raise RuxaError('%s is a %s file; %s takes %s files' % (name, kind, key, MASK_KEYS[key]))
-    return kind
-
-
-# Exit statuses of the install script that name a refusal, not a broken shell.
-MASK_CHOSEN_OTHER_BYTES = 40
-MASK_COMMON = 41
-MASK_CHOICES_UNREADABLE = 42
+    text = name or u''
+    if text in (u'', u'.', u'..') or u'/' in text or u'\0' in text or u'\n' in text:
+        raise RuxaError('mask file name %r: a file name, not a path' % (name,))
 
 
 def mask_probe_command(path, get_command):
@@ -301,26 +266,3 @@ def mask_probe_result(stdout, data):
     elif len(there) >= 3 and there[0] == u'cksum':
         same = (there[1], there[2]) == (text_type(posix_cksum(data)), text_type(len(data)))
     return there, same, rest
-
-
-def mask_install_command(src, folder, name, get_command):
-    """Copies src to a hidden name in the mask folder, then renames it to name: the folder never
-    holds half a file under a name the camera lists. A file of that name with other bytes is left
-    alone when a key chooses it now (a function that starts would load other data than its engine
-    holds) or when it is a common mask (whose choice ruxacfg cannot see)."""
-    return (
-        u'src=%(src)s; dir=%(dir)s; name=%(name)s; '
-        u'chosen=$(%(get)s) || { echo "cannot read the mask choices"; exit %(unread)d; }; '
-        u'if [ -f "$dir/$name" ] && ! cmp -s "$src" "$dir/$name"; then '
-        u'if printf "%%s\\n" "$chosen" | grep -Fqx -- "$name"; then '
-        u'echo "$name is chosen now and holds other bytes: a chosen file is never '
-        u'overwritten; give the new mask another name"; exit %(chosen)d; fi; '
-        u'if [ "$(dd if="$dir/$name" bs=4 count=1 2>/dev/null)" = MADA ]; then '
-        u'echo "$name is a common mask file (chosen with ruxactl -Q 0): not overwritten"; '
-        u'exit %(common)d; fi; fi; '
-        u'part="$dir/.$name.$$"; '
-        u'if cp -- "$src" "$part" && chmod 0644 "$part" && mv -f -- "$part" "$dir/$name"; '
-        u'then exit 0; fi; rm -f -- "$part"; exit 1'
-    ) % {'src': shell_quote(src), 'dir': shell_quote(folder), 'name': shell_quote(name),
-         'get': get_command, 'unread': MASK_CHOICES_UNREADABLE, 'chosen': MASK_CHOSEN_OTHER_BYTES,
-         'common': MASK_COMMON}

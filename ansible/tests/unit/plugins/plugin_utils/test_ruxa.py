@@ -137,41 +137,27 @@ def test_posix_cksum_matches_the_system(data):
 
 
 def mask(kind, area=16, extra=0):
-    header = bytearray(kind + b'\0' * (ruxa.MASK_HEADER_LEN - 4))
-    header[ruxa.MASK_AREA_SIZE_OFFSET:ruxa.MASK_AREA_SIZE_OFFSET + 4] = struct.pack('<I', area)
+    # A kind's 128-byte header; its little-endian word at 84 gives the data area's size.
+    header = bytearray(kind + b'\0' * 124)
+    header[84:88] = struct.pack('<I', area)
     return bytes(header) + b'\1' * (area + extra)
 
 
-@pytest.mark.parametrize('name, data, key', [
-    ('vmsk_lobby.dat', mask(b'VMSK'), 'od.maskFile'),
-    ('Area_2.DAT', mask(b'VMSK', area=872), 'od.detFile'),
-    ('wind.dat', mask(b'VWND', area=0), 'fd.windFile'),
-    ('dead.dat', mask(b'VDED'), 'fd.deadBandFile'),
-    ('vmf.dat', mask(b'VVMF', extra=100), 'od.vmfFile'),
+@pytest.mark.parametrize('name, key, why', [
+    ('vmsk_lobby.dat', 'od.maskFile', None),
+    ('any name the camera judges', 'fd.windFile', None),
+    ('../x.dat', 'od.maskFile', 'not a path'),
+    ('a/b.dat', 'od.detFile', 'not a path'),
+    ('..', 'od.maskFile', 'not a path'),
+    ('x.dat\n', 'od.maskFile', 'not a path'),
+    ('x.dat', 'common.maskVal', 'does not choose'),
 ])
-def test_masks_taken(name, data, key):
-    assert ruxa.check_mask(name, data, key) == data[:4].decode()
-
-
-@pytest.mark.parametrize('name, data, key, why', [
-    ('a.b.dat', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('../x.dat', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('x.bin', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('x y.dat', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('.dat', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('x.dat\n', mask(b'VMSK'), 'od.maskFile', 'letters'),
-    ('x.dat', b'JUNK' + mask(b'VMSK')[4:], 'od.maskFile', 'no mask file'),
-    ('x.dat', mask(b'VMSK')[:100], 'od.maskFile', 'header'),
-    ('x.dat', mask(b'VMSK', area=873), 'od.maskFile', 'data area'),
-    ('x.dat', mask(b'VMSK', area=16)[:-1], 'od.maskFile', 'data area'),
-    ('x.dat', mask(b'VMSK', extra=64 * 1024), 'od.maskFile', 'at most'),
-    ('x.dat', mask(b'VWND'), 'od.maskFile', 'takes VMSK'),
-    ('x.dat', b'MADA' + b'\0' * 60, 'od.maskFile', 'takes VMSK'),
-    ('x.dat', mask(b'VMSK'), 'common.maskVal', 'does not choose'),
-])
-def test_masks_refused(name, data, key, why):
+def test_mask_names_and_keys(name, key, why):
+    if why is None:
+        ruxa.check_mask(name, key)
+        return
     with pytest.raises(ruxa.RuxaError) as e:
-        ruxa.check_mask(name, data, key)
+        ruxa.check_mask(name, key)
     assert why in str(e.value)
 
 
@@ -204,28 +190,3 @@ def test_mask_probe_compares_by_checksum(tmp_path, no_sha256sum):
         there, got, rest = ruxa.mask_probe_result(out, against)
         assert rc == 0 and got == same and rest == '{"values": {}}\n'
         assert there[0] == ('absent' if name == 'b.dat' else 'cksum' if no_sha256sum else 'sha256')
-
-
-@pytest.mark.parametrize('there, chosen, rc, stays', [
-    (None, 'none', 0, False),                          # a new file
-    (b'VMSKother', 'none\nvmsk_b.dat', 0, False),      # another file's bytes, not chosen: replaced
-    (b'VMSKother', 'none\nvmsk_a.dat', ruxa.MASK_CHOSEN_OTHER_BYTES, True),
-    ('same', 'vmsk_a.dat', 0, False),                  # chosen with the same bytes: no harm
-    (b'MADAcommon', 'none', ruxa.MASK_COMMON, True),
-    (b'VMSKother', None, ruxa.MASK_CHOICES_UNREADABLE, True),
-])
-def test_mask_install_never_overwrites_a_chosen_file(tmp_path, there, chosen, rc, stays):
-    folder = tmp_path / "mask 'folder' $(x)"
-    folder.mkdir()
-    src = tmp_path / 'upload'
-    data = mask(b'VMSK')
-    src.write_bytes(data)
-    target = folder / 'vmsk_a.dat'
-    if there is not None:
-        target.write_bytes(data if there == 'same' else there)
-    before = target.read_bytes() if there is not None else None
-    get = 'false' if chosen is None else "printf '%%s\\n' %s" % ruxa.shell_quote(chosen)
-    got, out = sh(ruxa.mask_install_command(str(src), str(folder), 'vmsk_a.dat', get))
-    assert got == rc, out
-    assert target.read_bytes() == (before if stays else data)
-    assert os.listdir(str(folder)) == ['vmsk_a.dat']  # no part-written file left behind
