@@ -91,6 +91,15 @@ bool readImport(const std::string& name, const std::string* given, std::string& 
     return false;
 }
 
+// The line of a file (or standard input, "-") that readImport could not read: err is its errno.
+std::string readFailure(const std::string& name, const char* bound, int err) {
+    return "ruxacfg: cannot read " +
+           (name == "-" ? std::string("standard input") : ruxacfgShown(name)) + ": " +
+           (err == EFBIG    ? "larger than " + std::string(bound)
+            : err == EINVAL ? std::string("not a regular file or a pipe")
+                            : std::string(strerror(err)));
+}
+
 // The words of a mask file an upload refused.
 std::string uploadRefusal(RuxaMaskUploadFault fault, const std::string& name,
                           const std::string& file, retval_t ret) {
@@ -257,13 +266,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         }
         std::string text;
         if (!readImport(args[0], mInput, text)) {
-            const int err = errno;
-            errors.push_back(
-                "ruxacfg: cannot read " +
-                (args[0] == "-" ? std::string("standard input") : ruxacfgShown(args[0])) + ": " +
-                (err == EFBIG    ? std::string("larger than 1 MiB")
-                 : err == EINVAL ? std::string("not a regular file or a pipe")
-                                 : std::string(strerror(err))));
+            errors.push_back(readFailure(args[0], "1 MiB", errno));
             return kRuxacfgFailed;
         }
         std::vector<RuxacfgPair> pairs;
@@ -279,13 +282,7 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
         }
         std::string data;
         if (!readImport(args[1], mInput, data, kRuxaMaxMaskUpload)) {
-            const int err = errno;
-            errors.push_back(
-                "ruxacfg: cannot read " +
-                (args[1] == "-" ? std::string("standard input") : ruxacfgShown(args[1])) + ": " +
-                (err == EFBIG    ? std::string("larger than 64 KiB")
-                 : err == EINVAL ? std::string("not a regular file or a pipe")
-                                 : std::string(strerror(err))));
+            errors.push_back(readFailure(args[1], "64 KiB", errno));
             return kRuxacfgFailed;
         }
         RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
