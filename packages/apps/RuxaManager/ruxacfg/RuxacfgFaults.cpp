@@ -21,6 +21,11 @@ std::string ruxacfgWhy(int err, retval_t ret) {
     return std::string(": ") + openFailureText(err) + " (" + ruxacfgCode(ret) + ")";
 }
 
+std::string ruxacfgUnnamed(const std::string& line) {
+    static const char kName[] = "ruxacfg: ";
+    return line.compare(0, sizeof kName - 1, kName) == 0 ? line.substr(sizeof kName - 1) : line;
+}
+
 std::string ruxacfgShown(const std::string& text) {
     std::string shown;
     shown.reserve(text.size());

@@ -13,6 +13,8 @@ namespace tolvek {
 std::string ruxacfgCode(retval_t ret);
 // ": REASON (CODE)" when err (an errno value) names the system's reason, else " (CODE)".
 std::string ruxacfgWhy(int err, retval_t ret);
+// A line for standard error without the tool's name ("ruxacfg: "), as a document quotes it.
+std::string ruxacfgUnnamed(const std::string& line);
 // Text from the command line or a file as a line quotes it: every control character (a newline
 // would start a line of its own) as \n, \t, \r or \xHH.
 std::string ruxacfgShown(const std::string& text);

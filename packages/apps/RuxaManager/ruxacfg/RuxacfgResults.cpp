@@ -1,12 +1,12 @@
 // The JSON results of set and import: what changed, what was refused and why, with what each
 // refused key allows, so that a page shows them by field without reading the English lines.
 #include "Ruxacfg.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 
 namespace tolvek {
 
 void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines) {
-    const std::string prefix = "ruxacfg: ";
     for (const std::string& text : lines) {
         size_t start = 0;
         while (start <= text.size()) {
@@ -14,8 +14,7 @@ void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines) {
             if (end == std::string::npos) {
                 end = text.size();
             }
-            const size_t skip = text.compare(start, prefix.size(), prefix) == 0 ? prefix.size() : 0;
-            json.string(text.substr(start + skip, end - start - skip));
+            json.string(ruxacfgUnnamed(text.substr(start, end - start)));
             start = end + 1;
         }
     }

@@ -44,9 +44,7 @@ bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common, boo
     bool all = true;
     const auto unreadable = [&](RuxaFunction func, const std::string& line) {
         errors.push_back(line);
-        const std::string prefix = "ruxacfg: ";
-        mUnreadable[func] =
-            line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+        mUnreadable[func] = ruxacfgUnnamed(line);
         all = false;
     };
     for (RuxaFunction func : funcs) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Ruxacfg.h"
+#include "RuxacfgFaults.h"
 #include "WebJsonBody.h"
 
 namespace tolvek {
@@ -35,9 +36,7 @@ CfgRun runCfg(std::vector<std::string> args, const std::string* input = nullptr)
 std::vector<std::string> reasons(const CfgRun& run) {
     std::vector<std::string> why;
     for (const std::string& line : run.errors) {
-        const std::string prefix = "ruxacfg: ";
-        why.push_back(line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size())
-                                                                  : line);
+        why.push_back(ruxacfgUnnamed(line));
     }
     if (!run.locked) {
         why.push_back("the settings are locked by another change; try again");
