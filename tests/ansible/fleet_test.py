@@ -269,7 +269,8 @@ class Fleet:
                    ANSIBLE_HOME=os.path.join(self.work, 'ansible-home'),
                    ANSIBLE_LOCAL_TEMP=os.path.join(self.work, 'ansible-local'),
                    ANSIBLE_SSH_CONTROL_PATH_DIR=os.path.join(self.work, 'cp'),
-                   ANSIBLE_STDOUT_CALLBACK='json', ANSIBLE_FORKS=str(forks),
+                   ANSIBLE_STDOUT_CALLBACK='fleet_json', ANSIBLE_FORKS=str(forks),
+                   ANSIBLE_CALLBACK_PLUGINS=os.path.join(HERE, 'callback_plugins'),
                    ANSIBLE_HOST_KEY_CHECKING='False', ANSIBLE_RETRY_FILES_ENABLED='False',
                    ANSIBLE_NOCOLOR='1')
         path = book if os.path.isabs(book) else os.path.join(HERE, book)
