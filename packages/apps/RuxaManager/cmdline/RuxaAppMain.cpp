@@ -10,6 +10,7 @@
 #include "Cmdline.h"
 #include "Log.h"
 #include "RuxaAppOptions.h"
+#include "RuxaRecovery.h"
 
 namespace tolvek {
 
@@ -46,6 +47,24 @@ void logMiddlewareErrno(int line) {
 
 // Whether any parsed option may write settings. Help, version and the reports that never
 // repair anything run without the settings lock, so that a stuck writer cannot stall them.
+bool changesSettings(const CmdlineParseResult* result);
+
+// Whether any parsed option reads settings: the reports and the mask listing.
+bool readsSettings(const CmdlineParseResult* result) {
+    for (uint32_t i = 0; i < result->numOpts; ++i) {
+        switch (result->opts[i]->opt[0]) {
+            case 'O':
+            case 'a':
+            case 'D':
+            case 'q':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 bool changesSettings(const CmdlineParseResult* result) {
     for (uint32_t i = 0; i < result->numOpts; ++i) {
         switch (result->opts[i]->opt[0]) {
@@ -83,10 +102,32 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
     CmdlineParseResult* result = nullptr;
     if (ParseOption(argc, argv, nullptr, table, &result) == 0 && result != nullptr) {
         // Taken before the first action reads a store and held until the service is gone; a
-        // run that cannot take it changes nothing.
-        if (changesSettings(result) && !mSettingsLock.acquire()) {
+        // run that cannot take it changes nothing. The reports read under it shared, so that
+        // they never show a change of several functions half made.
+        const bool changing = changesSettings(result);
+        const bool reading = !changing && readsSettings(result);
+        if (changing) {
+            // Signals that end a run wait until its answer is out: a change it made is told.
+            mSignalHold.emplace();
+        }
+        if ((changing && !mSettingsLock.acquire()) ||
+            (reading && !mSettingsLock.acquireShared("settings lock"))) {
             FreeParseResult();
             return 1;
+        }
+        if (changing || reading) {
+            // A change that a kill or a power cut left half made is undone first.
+            RuxaRecovery recovery;
+            const bool settled =
+                ruxaRecover(mRuxa, mSettingsLock, reading, "ruxactl", "settings lock", recovery);
+            for (const std::string& line : recovery.lines) {
+                fprintf(stderr, "%s\n", line.c_str());
+            }
+            fflush(stderr);
+            if (!settled) {
+                FreeParseResult();
+                return 1;
+            }
         }
         for (uint32_t i = 0; i < result->numOpts; ++i) {
             const CmdlineOpt* opt = result->opts[i];

@@ -4,9 +4,12 @@
 
 #include <stdint.h>
 
+#include <optional>
+
 #include "RetVal.h"
 #include "RuxaApp.h"
 #include "RuxaSettingsLock.h"
+#include "RuxaSignalHold.h"
 #include "utils/String.h"
 #include "utils/StringArray.h"
 
@@ -39,6 +42,9 @@ class RuxaAppMain {
     retval_t checkDeleteFile(char* param);
     retval_t getMaskListInfo(StringArray& fileList, String& currentFile);
 
+    // Declared first: released last, after the lock and the service are gone and the answer
+    // (flushed line by line) is written.
+    std::optional<RuxaSignalHold> mSignalHold;
     // Declared before the service so that it is released after the service's stores.
     RuxaSettingsLock mSettingsLock;
     RuxaApp mRuxa;

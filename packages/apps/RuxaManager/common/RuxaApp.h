@@ -7,12 +7,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ImagingControl.h"
 #include "Preference.h"
 #include "RetVal.h"
 #include "Ruxa.h"
 #include "RuxaAppDefs.h"
+#include "RuxaJournal.h"
 #include "RuxaMaskData.h"
 #include "RuxaSettings.h"
 #include "utils/String.h"
@@ -142,6 +144,21 @@ enum : unsigned {
     kRuxaUndoLiveKept = 1,   // the engine refused the old live record
     kRuxaUndoFileKept = 2,   // the old values could not be written back to the file
     kRuxaUndoSavedKept = 4,  // the engine refused the restored file's record
+};
+
+// What a run that took the settings lock found of a change that was cut off.
+enum class RuxaJournalOutcome : uint8_t {
+    None,     // no journal: nothing was cut off
+    Nothing,  // a journal whose change had written nothing yet, or nothing that differs: removed
+    Undone,   // the change was undone and its journal removed
+    Aside,    // a journal that cannot be trusted (torn, foreign): moved aside, nothing undone
+    Failed,   // the journal could not be read, or the undo not written: it stays for the next run
+};
+struct RuxaJournalSettle {
+    RuxaJournalOutcome outcome = RuxaJournalOutcome::None;
+    std::vector<std::string> names;  // the interrupted change's keys
+    bool engineKept = false;         // the engine refused an old record or common mask
+    std::string why;                 // Aside, Failed: the reason, when there is one
 };
 
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
@@ -306,6 +323,24 @@ class RuxaApp {
     // absent (ENOENT, only when reading) or not readable, its folder not writable. 0 when none.
     int settingFileFault(RuxaFunction func, bool writing);
 
+    // The undo journal. A change adds what its undo needs for each function it touches (the
+    // keys it may write as they are now, the engine's record when the function runs, whether it
+    // chooses other mask files) and for the common mask, writes the journal before its first
+    // write and ends it once whole; a change whose journal cannot be written must not start.
+    retval_t journalFunction(RuxaFunction func, const RuxaSavedKeys& keys, const RuxaState* oldLive,
+                             bool masks, RuxaJournal& journal);
+    retval_t journalCommonMask(bool engine, RuxaJournal& journal);
+    retval_t writeJournal(const RuxaJournal& journal);
+    retval_t endJournal();
+    // Ends a journalled change: `done`, the journal is removed (RV_OK), or when that fails the
+    // change is undone (RV_IO_ERROR); not done, the change is undone from its journal now.
+    retval_t closeJournal(bool done);
+    // Whether a journal is there, without reading it (a reader that may not settle it).
+    retval_t journalWaits(bool& waits);
+    // With the settings lock held exclusively: undoes the change a journal left behind lists,
+    // in the files and, for functions that run, in the engine, and removes the journal.
+    retval_t settleJournal(RuxaJournalSettle& settle);
+
   private:
     friend class RuxaAppTestAccess;
 
@@ -339,6 +374,12 @@ class RuxaApp {
     retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
     // The setting file's bytes, when it is a regular file small enough to compare.
     bool readSettingFileBytes(RuxaFunction func, std::string& bytes);
+    // The journal's local path in the settings folder.
+    bool journalPath(std::string& local);
+    bool journalKeysKnown(const RuxaJournal& journal);
+    retval_t setJournalAside(const std::string& path, RuxaJournalSettle& settle);
+    retval_t undoJournalFunction(const RuxaJournalFunction& entry, bool& undone, bool& engineKept);
+    retval_t undoJournalCommon(const RuxaJournalCommon& common, bool& undone, bool& engineKept);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

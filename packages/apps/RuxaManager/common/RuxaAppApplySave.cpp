@@ -95,10 +95,29 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
         return ret;
     }
 
+    const RuxaState before = state;
     change(state, value);
 
-    // Applied live and saved, or neither: a signal that ends the run waits for the save.
+    // Applied live and saved, or neither: a signal that ends the run waits for the save, and a
+    // kill or a power cut is undone from the journal by the next run.
     const RuxaSignalHold hold;
+    RuxaJournal journal;
+    const RuxaSetting* setting = ruxaSettingChangedBy(change);
+    journal.names.push_back(setting != nullptr ? ruxaSettingKey(*setting)
+                                               : std::string(ruxaFunctionKey(func)));
+    RuxaSavedKeys keys;
+    ret = captureSavedKeys(func, keys);
+    if (ret == RV_OK) {
+        ret = journalFunction(func, keys, source == RuxaRecordSource::Live ? &before : nullptr,
+                              false, journal);
+    }
+    if (ret == RV_OK) {
+        ret = writeJournal(journal);
+    }
+    if (ret != RV_OK) {
+        retInfo.append(" error, save ruxa state fail.");
+        return ret;
+    }
     RuxaFunctionChange plan;
     plan.func = func;
     plan.source = source;
@@ -110,6 +129,15 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
     if (ret != RV_OK) {
         retInfo.append(failure.step == RuxaChangeStep::Save ? " error, save ruxa state fail."
                                                             : " error, set ruxa state fail.");
+        // A failed step is reported, and what it left stays as the command line has always
+        // left it (a value the engine took before the save failed stays live): the journal
+        // only guards against a run that ends without a word.
+        (void)closeJournal(true);
+        return ret;
+    }
+    ret = closeJournal(true);
+    if (ret != RV_OK) {
+        retInfo.append(" error, save ruxa state fail.");
     }
     return ret;
 }

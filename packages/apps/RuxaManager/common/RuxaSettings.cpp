@@ -88,4 +88,24 @@ bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record) {
            record.od.alarmTimes != static_cast<uint32_t>(OD_ALARMPERIOD_VIEWER_NON);
 }
 
+const char* ruxaFunctionKey(RuxaFunction func) {
+    return func == TA ? "ta" : func == FD ? "fd" : func == DIS ? "dis" : "od";
+}
+
+std::string ruxaSettingKey(const RuxaSetting& setting) {
+    std::string key(ruxaFunctionKey(setting.func));
+    key += '.';
+    key += setting.field;
+    return key;
+}
+
+const RuxaSetting* ruxaSettingChangedBy(void (*set)(RuxaState& state, int64_t value)) {
+    for (const RuxaSetting& setting : kRuxaSettings) {
+        if (setting.set == set) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace tolvek

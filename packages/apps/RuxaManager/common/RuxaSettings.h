@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "Ruxa.h"
 
 namespace tolvek {
@@ -88,6 +90,13 @@ bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record);
 // Whether `record` holds a value for the setting: the engine reports the OD alarm times as
 // OD_ALARMPERIOD_VIEWER_NON when it has none.
 bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record);
+
+// The word that names a function in a setting's key ("od"), and the key of a setting as every
+// front end names it to people and scripts ("od.interval").
+const char* ruxaFunctionKey(RuxaFunction func);
+std::string ruxaSettingKey(const RuxaSetting& setting);
+// The row whose field `set` changes; null for a change that is no row's.
+const RuxaSetting* ruxaSettingChangedBy(void (*set)(RuxaState& state, int64_t value));
 
 }  // namespace tolvek
 

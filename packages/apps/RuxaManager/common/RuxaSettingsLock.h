@@ -30,6 +30,8 @@ class RuxaSettingsLock {
     // the line, when the lock is there to take and cannot be taken.
     bool acquireShared(const char* what);
     bool locked() const { return mLock.locked(); }
+    // Lets the lock go; it may be taken again.
+    void release() { mLock.release(); }
 
   private:
     LockFile mLock;

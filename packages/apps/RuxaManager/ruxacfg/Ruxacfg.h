@@ -21,13 +21,16 @@ struct RuxacfgResult {
     std::string revision;  // after the run
     std::vector<RuxacfgDiff> diffs;
     std::vector<RuxacfgRefusal> refusals;
-    std::vector<std::string> errors;  // the run's lines for standard error
+    std::vector<std::string> errors;     // the run's lines for standard error
+    std::vector<std::string> recovered;  // the keys of an interrupted change this run undid
 };
 
 class JsonWriter;
 
 // Appends the JSON result of a set or import, and a newline.
 void appendChangeResult(const RuxacfgResult& result, std::string& out);
+// "recovered": the keys of an interrupted change that the run undid first; nothing when none.
+void appendRecovered(JsonWriter& json, const std::vector<std::string>& names);
 // Lines for standard error as the strings of a JSON array: without the tool's name, and a line
 // that holds several (an undo's) as one string each.
 void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines);
@@ -48,6 +51,11 @@ class Ruxacfg {
     int run(int argc, char** argv, std::string& out, std::vector<std::string>& errors);
     // What "import -" reads in place of standard input (a front end that has the text already).
     void setInput(const std::string* text) { mInput = text; }
+    // The service, for what a front end does under the lock before the command (settling an
+    // interrupted change).
+    RuxaApp& app() { return mApp; }
+    // The keys of an interrupted change undone before the command: its JSON says so.
+    void setRecovered(const std::vector<std::string>& names) { mRecovered = names; }
 
     // How a command holds the settings lock: a change exclusively; a reader (show, get, export,
     // a dry run) shared, so that it sees one moment of every setting; usage and --version not.
@@ -89,6 +97,7 @@ class Ruxacfg {
     RuxaApp mApp;
     RuxacfgRecords mRecords;
     const std::string* mInput = nullptr;
+    std::vector<std::string> mRecovered;
     std::string mUnreadable[4];  // by RuxaFunction: why show could not read it, or ""
 };
 

@@ -2,6 +2,8 @@
 // dis, then the common mask value; on a failure every function already changed gets its previous
 // record back, live and in its file (the old values of the keys the change wrote, through the
 // store, so that what others wrote meanwhile stays).
+#include <errno.h>
+
 #include "FileIo.h"
 #include "RuxaSignalHold.h"
 #include "RuxacfgChange.h"
@@ -28,14 +30,43 @@ std::string refused(const char* name, retval_t ret) {
 
 bool RuxacfgChange::apply(std::string& error) {
     const RuxaSignalHold hold;  // the whole change or none of it, applied or undone
-    std::vector<RuxaChangeUndo> undo;
-    bool ok = true;
+    // What an undo needs of every function the change touches, journalled before the first
+    // write: a kill or a power cut in the middle is undone by whoever takes the lock next.
+    std::vector<RuxaChangeUndo> begun;
+    RuxaJournal journal;
+    bool maskVal = false;
+    for (const Change& change : mChanges) {
+        maskVal = maskVal || change.key.maskVal;
+        journal.names.push_back(change.key.setting != nullptr ? ruxacfgKey(*change.key.setting)
+                                : change.key.mask != nullptr  ? ruxacfgKey(*change.key.mask)
+                                                              : std::string(kRuxacfgMaskValKey));
+    }
     for (RuxaFunction func : kRuxacfgFunctions) {
         bool touched = false;
+        bool masks = false;
         for (const Change& change : mChanges) {
             touched = touched || (!change.key.maskVal && functionOf(change) == func);
+            masks = masks || (change.key.mask != nullptr && change.key.mask->func == func);
         }
-        if (touched && !applyFunction(func, undo, error)) {
+        if (touched && !beginFunction(func, masks, begun, journal, error)) {
+            error += "; nothing was changed";
+            return false;
+        }
+    }
+    retval_t ret = maskVal ? mApp.journalCommonMask(false, journal) : RV_OK;
+    if (ret == RV_OK) {
+        ret = mApp.writeJournal(journal);
+    }
+    if (ret != RV_OK) {
+        error = std::string("ruxacfg: cannot write the undo journal of the change") +
+                ruxacfgWhy(ret == RV_EXIST ? 0 : openFault(), ret) + "; nothing was changed";
+        return false;
+    }
+
+    std::vector<RuxaChangeUndo> undo;
+    bool ok = true;
+    for (RuxaChangeUndo& entry : begun) {
+        if (!applyFunction(entry, undo, error)) {
             ok = false;
             break;
         }
@@ -45,8 +76,7 @@ bool RuxacfgChange::apply(std::string& error) {
     for (const Change& change : mChanges) {
         if (ok && change.key.maskVal) {
             String info;
-            const retval_t ret =
-                mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.value), info);
+            ret = mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.value), info);
             if (ret != RV_OK) {
                 error = std::string("ruxacfg: cannot record ") + kRuxacfgMaskValKey +
                         " in the platform configuration" + ruxacfgWhy(openFault(), ret);
@@ -55,31 +85,53 @@ bool RuxacfgChange::apply(std::string& error) {
         }
     }
     if (ok) {
-        return true;
+        if (mApp.endJournal() == RV_OK) {
+            return true;
+        }
+        error =
+            "ruxacfg: cannot end the undo journal of the change" + ruxacfgWhy(errno, RV_IO_ERROR);
     }
     std::string rollbackError;
     if (rollback(undo, rollbackError)) {
+        // Undone whole: nothing is left for the next run to undo.
         error += undo.empty() ? "; nothing was changed" : "; every change was undone";
+        if (mApp.endJournal() != RV_OK) {
+            error += "\nruxacfg: the undo journal stays; the next run settles it";
+        }
     } else {
+        // What could not be given back now stays journalled: the next run tries again.
         error += "\n" + rollbackError;
     }
     return false;
 }
 
-bool RuxacfgChange::applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>& undo,
-                                  std::string& error) {
+bool RuxacfgChange::beginFunction(RuxaFunction func, bool masks, std::vector<RuxaChangeUndo>& begun,
+                                  RuxaJournal& journal, std::string& error) {
     const RuxacfgRecord& record = mRecords[func];
-    const char* name = ruxacfgFunctionName(func);
     const RuxaRecordSource source = record.running   ? RuxaRecordSource::Live
                                     : record.unknown ? RuxaRecordSource::Unknown
                                                      : RuxaRecordSource::Stopped;
     RuxaChangeUndo entry;
-    const retval_t began = mApp.beginChange(func, source, entry);
-    if (began != RV_OK) {
-        error = std::string("ruxacfg: cannot read the ") + name + " setting file" +
-                ruxacfgWhy(mApp.settingFileFault(func, false), began);
+    retval_t ret = mApp.beginChange(func, source, entry);
+    if (ret == RV_OK) {
+        ret = mApp.journalFunction(func, entry.keys, record.running ? &mUndoLive[func] : nullptr,
+                                   masks, journal);
+    }
+    if (ret != RV_OK) {
+        error = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
+                " setting file" + ruxacfgWhy(mApp.settingFileFault(func, false), ret);
         return false;
     }
+    begun.push_back(std::move(entry));
+    return true;
+}
+
+bool RuxacfgChange::applyFunction(RuxaChangeUndo& entry, std::vector<RuxaChangeUndo>& undo,
+                                  std::string& error) {
+    const RuxaFunction func = entry.func;
+    const RuxacfgRecord& record = mRecords[func];
+    const char* name = ruxacfgFunctionName(func);
+    const RuxaRecordSource source = entry.source;
 
     // The engine gets its own record with the changes it takes live, and the data of newly
     // chosen mask files; what it takes only at start goes to the file alone.

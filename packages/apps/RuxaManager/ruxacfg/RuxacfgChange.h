@@ -166,7 +166,11 @@ class RuxacfgChange {
     bool checkMaskData(const Change& change, bool same, std::vector<std::string>& errors,
                        bool& behind);
     static RuxaFunction functionOf(const Change& change);
-    bool applyFunction(RuxaFunction func, std::vector<RuxaChangeUndo>& undo, std::string& error);
+    // Keeps what an undo of the function needs, and adds it to the change's journal.
+    bool beginFunction(RuxaFunction func, bool masks, std::vector<RuxaChangeUndo>& begun,
+                       RuxaJournal& journal, std::string& error);
+    bool applyFunction(RuxaChangeUndo& entry, std::vector<RuxaChangeUndo>& undo,
+                       std::string& error);
     bool rollback(const std::vector<RuxaChangeUndo>& undo, std::string& error);
 
     RuxaApp& mApp;

@@ -96,6 +96,7 @@ int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
     result.stale = status == kRuxacfgStale;
     // Read again after a change (or its undo): the revision a caller passes to its next change.
     result.revision = result.applied ? revisionNow() : revision();
+    result.recovered = mRecovered;
     result.errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
     appendChangeResult(result, out);
     return status;

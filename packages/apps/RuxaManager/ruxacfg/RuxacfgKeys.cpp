@@ -32,7 +32,7 @@ constexpr size_t kMaxDigits = 18;
 }  // namespace
 
 const char* ruxacfgFunctionKey(RuxaFunction func) {
-    return wordsOf(func).key;
+    return ruxaFunctionKey(func);
 }
 
 const char* ruxacfgFunctionName(RuxaFunction func) {
@@ -82,10 +82,7 @@ RuxacfgKeyRef ruxacfgLookup(const std::string& key) {
 }
 
 std::string ruxacfgKey(const RuxaSetting& setting) {
-    std::string key(ruxacfgFunctionKey(setting.func));
-    key += '.';
-    key += setting.field;
-    return key;
+    return ruxaSettingKey(setting);
 }
 
 const RuxacfgMaskKey* ruxacfgOtherOdArea(const RuxacfgMaskKey& key) {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "FileIo.h"
+#include "RuxaRecovery.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
@@ -176,6 +177,19 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
     }
     Ruxacfg cfg;
     cfg.setInput(input);
+    // A change that a kill or a power cut left half made is undone before anything is read.
+    RuxaRecovery recovery;
+    const bool settled = hold == Ruxacfg::Hold::None ||
+                         ruxaRecover(cfg.app(), settingsLock, hold == Ruxacfg::Hold::Shared,
+                                     "ruxacfg", what, recovery);
+    errors.insert(errors.end(), recovery.lines.begin(), recovery.lines.end());
+    if (!settled) {
+        if (locked != nullptr) {
+            *locked = settingsLock.locked() || hold == Ruxacfg::Hold::Shared;
+        }
+        return kRuxacfgFailed;
+    }
+    cfg.setRecovered(recovery.names);
     return cfg.run(argc, argv, out, errors);
 }
 

@@ -68,6 +68,18 @@ void appendRefusal(JsonWriter& json, const RuxacfgRefusal& refusal) {
 
 }  // namespace
 
+void appendRecovered(JsonWriter& json, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    json.constKey("recovered");
+    json.beginArray();
+    for (const std::string& name : names) {
+        json.string(name);
+    }
+    json.endArray();
+}
+
 void appendChangeResult(const RuxacfgResult& result, std::string& out) {
     JsonWriter json(out);
     json.beginObject();
@@ -79,6 +91,7 @@ void appendChangeResult(const RuxacfgResult& result, std::string& out) {
     json.boolean(result.stale);
     json.constKey("revision");
     json.string(result.revision);
+    appendRecovered(json, result.recovered);
     json.constKey("changes");
     json.beginArray();
     for (const RuxacfgDiff& diff : result.diffs) {

@@ -190,6 +190,7 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
     json.beginObject();
     json.constKey("revision");
     json.string(revision().c_str());
+    appendRecovered(json, mRecovered);
     // The platform has no question for whether the coprocessor is booted: a function that runs
     // says it is; when none does, it may be off or only idle, and that is not guessed.
     json.constKey("booted");
@@ -411,6 +412,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
     writer.beginObject();
     writer.constKey("revision");
     writer.string(revision());
+    appendRecovered(writer, mRecovered);
     writer.constKey("values");
     writer.beginObject();
     for (size_t i = 0; i < got.size(); ++i) {

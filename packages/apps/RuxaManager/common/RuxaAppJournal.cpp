@@ -1,0 +1,386 @@
+// The undo journal on the camera: written before a change's first write, removed as its commit,
+// and settled (undone) by the next run that takes the settings lock when a change was cut off.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CameraPath.h"
+#include "FileIo.h"
+#include "RuxaApp.h"
+#include "RuxaResources.h"
+#include "RuxaSignalHold.h"
+
+namespace tolvek {
+
+namespace {
+
+RuxaJournalKey::Type journalType(RuxaSavedKeys::Type type) {
+    return type == RuxaSavedKeys::Type::Int    ? RuxaJournalKey::Type::Int
+           : type == RuxaSavedKeys::Type::Bool ? RuxaJournalKey::Type::Bool
+                                               : RuxaJournalKey::Type::Text;
+}
+
+bool sameValue(const RuxaSavedKeys::Entry& now, const RuxaJournalKey& was) {
+    if (now.present != was.present) {
+        return false;
+    }
+    return now.type == RuxaSavedKeys::Type::Text || !was.text.empty() || !now.text.empty()
+               ? now.text == was.text
+               : now.number == was.number;
+}
+
+// Whether two records of a function differ in anything a user can set.
+bool sameSettings(const RuxaState& a, const RuxaState& b) {
+    for (const RuxaSetting& setting : kRuxaSettings) {
+        if (setting.func == a.func && setting.get(a) != setting.get(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RuxaApp::journalPath(std::string& local) {
+    const String dir = getRuxaSettingDir();
+    const std::string path = std::string(dir.c_str()) + kRuxaJournalName;
+    LocalPath mapped(path.c_str());
+    if (mapped.c_str() == nullptr) {
+        return false;
+    }
+    local = mapped.c_str();
+    return true;
+}
+
+retval_t RuxaApp::journalFunction(RuxaFunction func, const RuxaSavedKeys& keys,
+                                  const RuxaState* oldLive, bool masks, RuxaJournal& journal) {
+    RuxaJournalFunction entry;
+    entry.func = func;
+    entry.hasLive = oldLive != nullptr;
+    if (oldLive != nullptr) {
+        entry.live = *oldLive;
+    }
+    entry.masks = masks;
+    for (size_t i = 0; i < keys.count; ++i) {
+        const RuxaSavedKeys::Entry& saved = keys.entries[i];
+        RuxaJournalKey key;
+        key.key = saved.key;
+        key.type = journalType(saved.type);
+        key.present = saved.present;
+        key.number = saved.number;
+        key.text = saved.text;
+        entry.keys.push_back(key);
+    }
+    journal.functions.push_back(entry);
+    return RV_OK;
+}
+
+retval_t RuxaApp::journalCommonMask(bool engine, RuxaJournal& journal) {
+    if (mPref == nullptr) {
+        return RV_UNKNOWN;
+    }
+    RuxaJournalCommon& common = journal.common;
+    common.present = true;
+    common.engine = common.engine || engine;
+    common.keys.clear();
+    RuxaJournalKey value;
+    value.key = RUXA_MASKVAL_KEY;
+    value.type = RuxaJournalKey::Type::Int;
+    const retval_t readValue = Preference_GetInt(mPref, RUXA_MASKVAL_KEY, &value.number);
+    value.present = readValue == RV_OK;
+    CStringHolder text(StrCreate(""));
+    if (text.get() == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    if (readValue != RV_OK && readValue != RV_NOT_FOUND) {
+        // Text that is no number is kept as text, and written back as it was.
+        value.present = Preference_GetString(mPref, RUXA_MASKVAL_KEY, text.get()) == RV_OK;
+        if (!value.present) {
+            return readValue;
+        }
+        value.text = StrC(text.get());
+        if (value.text.empty()) {
+            value.present = false;
+        }
+    }
+    RuxaJournalKey file;
+    file.key = RUXA_MASKFILE_KEY;
+    file.type = RuxaJournalKey::Type::Text;
+    const retval_t readFile = Preference_GetString(mPref, RUXA_MASKFILE_KEY, text.get());
+    if (readFile != RV_OK && readFile != RV_NOT_FOUND) {
+        return readFile;
+    }
+    file.present = readFile == RV_OK;
+    file.text = file.present ? StrC(text.get()) : "";
+    common.keys.push_back(value);
+    common.keys.push_back(file);
+    return RV_OK;
+}
+
+retval_t RuxaApp::writeJournal(const RuxaJournal& journal) {
+    std::string path;
+    if (!journalPath(path)) {
+        return RV_INVALID_PARAM;
+    }
+    // A journal still there is a change nobody has settled: never written over.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        return RV_EXIST;
+    }
+    const std::string text = ruxaJournalEncode(journal);
+    const std::string temp = path + ".tmp";
+    FileReplacer file;
+    if (!file.createNamed(temp.c_str(), 0600) || !file.write(text.data(), text.size()) ||
+        !file.finish() || !file.renameOver(path.c_str())) {
+        return RV_IO_ERROR;
+    }
+    if (!syncDirectoryOf(path.c_str())) {
+        // Not known to be on the medium: the change must not start. The journal goes again.
+        unlink(path.c_str());
+        return RV_IO_ERROR;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::endJournal() {
+    std::string path;
+    if (!journalPath(path)) {
+        return RV_INVALID_PARAM;
+    }
+    if (unlink(path.c_str()) != 0 || !syncDirectoryOf(path.c_str())) {
+        return RV_IO_ERROR;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::closeJournal(bool done) {
+    if (done && endJournal() == RV_OK) {
+        return RV_OK;
+    }
+    // A change that failed, or whose end could not be written, is undone now; what cannot be
+    // undone now stays journalled for the next run.
+    RuxaJournalSettle settle;
+    (void)settleJournal(settle);
+    return done ? RV_IO_ERROR : RV_OK;
+}
+
+retval_t RuxaApp::journalWaits(bool& waits) {
+    std::string path;
+    if (!journalPath(path)) {
+        return RV_INVALID_PARAM;
+    }
+    struct stat st;
+    waits = lstat(path.c_str(), &st) == 0;
+    return waits || errno == ENOENT ? RV_OK : RV_IO_ERROR;
+}
+
+retval_t RuxaApp::undoJournalFunction(const RuxaJournalFunction& entry, bool& undone,
+                                      bool& engineKept) {
+    RuxaSavedKeys keys;
+    retval_t ret = captureSavedKeys(entry.func, keys);
+    if (ret != RV_OK) {
+        return ret;
+    }
+    RuxaSavedKeys restore = keys;
+    bool fileChanged = false;
+    for (const RuxaJournalKey& was : entry.keys) {
+        size_t i = 0;
+        while (i < keys.count && strcmp(keys.entries[i].key, was.key.c_str()) != 0) {
+            ++i;
+        }
+        if (i == keys.count || journalType(keys.entries[i].type) != was.type) {
+            return RV_INVALID_VALUE;  // not a key a change of this function writes
+        }
+        RuxaSavedKeys::Entry& put = restore.entries[i];
+        put.present = was.present;
+        put.number = was.number;
+        put.text = was.text;
+        // A key the file lacked before cannot be taken out again: it keeps what was written.
+        fileChanged = fileChanged || (was.present && !sameValue(keys.entries[i], was));
+    }
+    if (fileChanged) {
+        ret = restoreSavedKeys(restore);
+        if (ret != RV_OK) {
+            return ret;
+        }
+        undone = true;
+    }
+    if (entry.hasLive) {
+        RuxaState now{};
+        RuxaState was = entry.live;
+        const bool running = getRuxaState(entry.func, now) == RV_OK;
+        // What only the file holds the engine reports its own way (OD's scaling mode with the
+        // viewer flag): both records take the file's value of it before they are compared.
+        keepFileOnlyFields(now);
+        keepFileOnlyFields(was);
+        if (running && (!sameSettings(now, was) || (entry.masks && fileChanged))) {
+            RuxaState old = entry.live;
+            MaskDataBuffers buffers;
+            const retval_t data = entry.masks ? attachChosenMaskData(old, buffers) : RV_OK;
+            engineKept = engineKept || data != RV_OK || setRuxaState(old) != RV_OK;
+            undone = true;
+        }
+    } else if (fileChanged) {
+        // Not running when the change began: if it has started since, it may run with the
+        // changed file; it gets the restored one.
+        bool applied = false;
+        engineKept = engineKept || applySavedIfStarted(entry.func, applied) != RV_OK;
+    }
+    return RV_OK;
+}
+
+retval_t RuxaApp::undoJournalCommon(const RuxaJournalCommon& common, bool& undone,
+                                    bool& engineKept) {
+    if (mPref == nullptr) {
+        return RV_UNKNOWN;
+    }
+    RuxaJournal now;
+    retval_t ret = journalCommonMask(false, now);
+    if (ret != RV_OK) {
+        return ret;
+    }
+    bool fileChanged = false;
+    for (const RuxaJournalKey& was : common.keys) {
+        const RuxaJournalKey* current = nullptr;
+        for (const RuxaJournalKey& key : now.common.keys) {
+            current = key.key == was.key ? &key : current;
+        }
+        if (current == nullptr) {
+            return RV_INVALID_VALUE;
+        }
+        if (!was.present ||
+            (current->present && current->number == was.number && current->text == was.text)) {
+            continue;
+        }
+        CStringHolder text(StrCreate(was.text.c_str()));
+        if (text.get() == nullptr) {
+            return RV_OUT_OF_MEMORY;
+        }
+        ret = was.type == RuxaJournalKey::Type::Int && was.text.empty()
+                  ? Preference_SetInt(mPref, was.key.c_str(), was.number)
+                  : Preference_SetString(mPref, was.key.c_str(), text.get());
+        if (ret != RV_OK) {
+            return ret;
+        }
+        fileChanged = true;
+        if (was.key == RUXA_MASKFILE_KEY && common.engine) {
+            // The engine gets the common mask the configuration names again; one it cannot
+            // take (not booted, say) it gets from there at its next start.
+            uint32_t value = 0;
+            RuxaMaskValHeld held = RuxaMaskValHeld::Absent;
+            (void)getODFDCommonMaskVal(value, held);
+            const retval_t given = was.text.empty()
+                                       ? Ruxa_ClearODFDCommonMask()
+                                       : Ruxa_SetODFDCommonMask(value, was.text.c_str());
+            engineKept = engineKept || given != RV_OK;
+        }
+    }
+    undone = undone || fileChanged;
+    return RV_OK;
+}
+
+bool RuxaApp::journalKeysKnown(const RuxaJournal& journal) {
+    for (const RuxaJournalFunction& entry : journal.functions) {
+        RuxaSavedKeys keys;
+        if (captureSavedKeys(entry.func, keys) != RV_OK) {
+            return true;  // the undo fails on the read itself, and the journal waits
+        }
+        for (const RuxaJournalKey& was : entry.keys) {
+            bool known = false;
+            for (size_t i = 0; i < keys.count; ++i) {
+                known = known || (strcmp(keys.entries[i].key, was.key.c_str()) == 0 &&
+                                  journalType(keys.entries[i].type) == was.type);
+            }
+            if (!known) {
+                return false;
+            }
+        }
+    }
+    for (const RuxaJournalKey& was : journal.common.keys) {
+        if ((was.key != RUXA_MASKVAL_KEY || was.type != RuxaJournalKey::Type::Int) &&
+            (was.key != RUXA_MASKFILE_KEY || was.type != RuxaJournalKey::Type::Text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+retval_t RuxaApp::setJournalAside(const std::string& path, RuxaJournalSettle& settle) {
+    const std::string aside =
+        path.substr(0, path.size() - strlen(kRuxaJournalName)) + kRuxaJournalAsideName;
+    if (rename(path.c_str(), aside.c_str()) != 0 || !syncDirectoryOf(path.c_str())) {
+        settle.outcome = RuxaJournalOutcome::Failed;
+        settle.why = strerror(errno);
+        return RV_IO_ERROR;
+    }
+    settle.outcome = RuxaJournalOutcome::Aside;
+    return RV_OK;
+}
+
+retval_t RuxaApp::settleJournal(RuxaJournalSettle& settle) {
+    settle = RuxaJournalSettle{};
+    std::string path;
+    if (!journalPath(path)) {
+        settle.outcome = RuxaJournalOutcome::Failed;
+        settle.why = strerror(ENAMETOOLONG);
+        return RV_INVALID_PARAM;
+    }
+    const UniqueFd fd(openRegular(path.c_str(), O_NOFOLLOW));
+    if (!fd.ok() && errno == ENOENT) {
+        return RV_OK;  // no change was cut off
+    }
+    // Not a private regular file of this user, or not readable as a journal: it is not ours to
+    // carry out. It is moved aside, and what it holds is left for a person to look at.
+    std::string text;
+    struct stat st;
+    RuxaJournal journal;
+    const bool own = fd.ok() && fstat(fd.get(), &st) == 0 && st.st_uid == geteuid() &&
+                     st.st_nlink == 1 && (st.st_mode & 022) == 0;
+    if (!fd.ok() && errno != ELOOP && errno != EINVAL) {
+        settle.outcome = RuxaJournalOutcome::Failed;
+        settle.why = strerror(errno);
+        return RV_IO_ERROR;
+    }
+    if (own && !readAll(fd.get(), kRuxaJournalMaxSize, text) && errno != EFBIG) {
+        settle.outcome = RuxaJournalOutcome::Failed;
+        settle.why = strerror(errno);
+        return RV_IO_ERROR;
+    }
+    if (!own) {
+        settle.why = "it is not a private file of this user";
+    }
+    if (!own || !ruxaJournalDecode(text, journal, settle.why)) {
+        return setJournalAside(path, settle);
+    }
+
+    if (!journalKeysKnown(journal)) {
+        settle.why = "it names keys no change writes";
+        return setJournalAside(path, settle);
+    }
+
+    // The undo itself is whole or is tried again by the next run: signals wait for it.
+    const RuxaSignalHold hold;
+    bool undone = false;
+    // Newest first, as the change went: the common mask value, then the functions.
+    retval_t ret = journal.common.present
+                       ? undoJournalCommon(journal.common, undone, settle.engineKept)
+                       : RV_OK;
+    for (auto it = journal.functions.rbegin(); ret == RV_OK && it != journal.functions.rend();
+         ++it) {
+        ret = undoJournalFunction(*it, undone, settle.engineKept);
+    }
+    if (ret == RV_OK && endJournal() != RV_OK) {
+        ret = RV_IO_ERROR;
+    }
+    if (ret != RV_OK) {
+        settle.outcome = RuxaJournalOutcome::Failed;
+        return ret;
+    }
+    settle.outcome = undone ? RuxaJournalOutcome::Undone : RuxaJournalOutcome::Nothing;
+    settle.names = journal.names;
+    return RV_OK;
+}
+
+}  // namespace tolvek
