@@ -374,6 +374,9 @@ class RuxaApp {
     retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
     // The setting file's bytes, when it is a regular file small enough to compare.
     bool readSettingFileBytes(RuxaFunction func, std::string& bytes);
+    // Journals a mask choice of a kind: the keys of the function that records it (the
+    // platform configuration's for the common mask) and the engine's record when it runs.
+    retval_t journalMaskChoice(RuxaMaskType type);
     // The journal's local path in the settings folder.
     bool journalPath(std::string& local);
     bool journalKeysKnown(const RuxaJournal& journal);

@@ -265,17 +265,21 @@ retval_t RuxaApp::undoJournalCommon(const RuxaJournalCommon& common, bool& undon
             return ret;
         }
         fileChanged = true;
-        if (was.key == RUXA_MASKFILE_KEY && common.engine) {
-            // The engine gets the common mask the configuration names again; one it cannot
-            // take (not booted, say) it gets from there at its next start.
-            uint32_t value = 0;
-            RuxaMaskValHeld held = RuxaMaskValHeld::Absent;
-            (void)getODFDCommonMaskVal(value, held);
-            const retval_t given = was.text.empty()
-                                       ? Ruxa_ClearODFDCommonMask()
-                                       : Ruxa_SetODFDCommonMask(value, was.text.c_str());
-            engineKept = engineKept || given != RV_OK;
+    }
+    if (common.engine) {
+        // The engine's common mask cannot be asked for: it gets the one the configuration names
+        // again, whether or not the change reached it. One it cannot take (not booted, say) it
+        // gets from there at its next start.
+        std::string file;
+        for (const RuxaJournalKey& was : common.keys) {
+            file = was.key == RUXA_MASKFILE_KEY && was.present ? was.text : file;
         }
+        uint32_t value = 0;
+        RuxaMaskValHeld held = RuxaMaskValHeld::Absent;
+        (void)getODFDCommonMaskVal(value, held);
+        const retval_t given =
+            file.empty() ? Ruxa_ClearODFDCommonMask() : Ruxa_SetODFDCommonMask(value, file.c_str());
+        engineKept = engineKept || (fileChanged && given != RV_OK);
     }
     undone = undone || fileChanged;
     return RV_OK;

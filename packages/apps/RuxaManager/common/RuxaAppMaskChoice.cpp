@@ -2,6 +2,7 @@
 // for the kind's placeholder file (for the common mask: no mask), and OD keeps at least one of
 // its mask and detect area.
 #include "RuxaApp.h"
+#include "RuxaSignalHold.h"
 
 namespace tolvek {
 
@@ -119,17 +120,48 @@ retval_t RuxaApp::checkRuxaMaskChoice(RuxaMaskType type, const String& name,
     return RV_OK;
 }
 
+retval_t RuxaApp::journalMaskChoice(RuxaMaskType type) {
+    RuxaJournal journal;
+    // The keys as ruxacfg names them, for the line that tells of an undo.
+    static const char* const kNames[] = {"common.maskFile", "od.maskFile",     "od.detFile",
+                                         "od.vmfFile",      "fd.deadBandFile", "fd.windFile"};
+    journal.names.push_back(type >= MADA && type <= VWND ? kNames[type] : "mask");
+    retval_t r = RV_OK;
+    if (type == MADA) {
+        r = journalCommonMask(true, journal);
+    } else {
+        const RuxaFunction func = type <= VVMF ? OD : FD;
+        RuxaSavedKeys keys;
+        RuxaState live{};
+        const bool running = getRuxaState(func, live) == RV_OK;
+        r = captureSavedKeys(func, keys);
+        if (r == RV_OK) {
+            r = journalFunction(func, keys, running ? &live : nullptr, true, journal);
+        }
+    }
+    return r == RV_OK ? writeJournal(journal) : r;
+}
+
 retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
                                      RuxaMaskChoiceFault& fault) {
     retval_t r = checkRuxaMaskChoice(type, name, fault);
     if (r != RV_OK) {
         return r;
     }
+    // Recorded and given to the engine, or neither: a kill or a power cut between the two is
+    // undone from the journal by the next run.
+    const RuxaSignalHold hold;
+    r = journalMaskChoice(type);
+    if (r != RV_OK) {
+        fault = RuxaMaskChoiceFault::Apply;
+        return r;
+    }
     if (type == MADA) {
         if (name == RUXA_MASK_NONE) {
             r = clearODFDCommonMask();
             fault = r != RV_OK ? RuxaMaskChoiceFault::CommonClear : RuxaMaskChoiceFault::None;
-            return r;
+            const retval_t ended = closeJournal(true);
+            return r != RV_OK ? r : ended;
         }
         String fullPath(RUXA_MASK_FOLDER);
         fullPath.append(name);
@@ -137,6 +169,10 @@ retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
     } else {
         r = setRuxaMaskFile(type, ruxaMaskChoicePath(type, name));
     }
+    // A failed step stays reported as it has always been; the journal guards only against a run
+    // that ends without a word.
+    const retval_t ended = closeJournal(true);
+    r = r != RV_OK ? r : ended;
     if (r != RV_OK) {
         fault = RuxaMaskChoiceFault::Apply;
     }

@@ -105,9 +105,11 @@ class Ruxacfg {
 // exclusively, a reader shared), with the service's stores open only while the lock is held.
 // Returns when the lock is released, so that output goes out after it. A lock that cannot be
 // taken fails the run with kRuxacfgFailed; `locked` is then false (the lock wrote its line to
-// standard error).
+// standard error). A change that an earlier run left half made is undone first; the lines that
+// say so go to `notes` when given, else to `errors`.
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked = nullptr, const std::string* input = nullptr);
+               bool* locked = nullptr, const std::string* input = nullptr,
+               std::vector<std::string>* notes = nullptr);
 
 // Splits "KEY=VALUE"; false when there is no '='.
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair);

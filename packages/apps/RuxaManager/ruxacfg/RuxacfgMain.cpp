@@ -157,7 +157,7 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
 }
 
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked, const std::string* input) {
+               bool* locked, const std::string* input, std::vector<std::string>* notes) {
     // A change takes the same lock as ruxactl's before the service opens its stores, and holds
     // it until they are released: a change never interleaves with another run's. A reader, a
     // dry run among them, holds it shared over all its reads: what it reports is one moment of
@@ -182,7 +182,8 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
     const bool settled = hold == Ruxacfg::Hold::None ||
                          ruxaRecover(cfg.app(), settingsLock, hold == Ruxacfg::Hold::Shared,
                                      "ruxacfg", what, recovery);
-    errors.insert(errors.end(), recovery.lines.begin(), recovery.lines.end());
+    std::vector<std::string>& told = settled && notes != nullptr ? *notes : errors;
+    told.insert(told.end(), recovery.lines.begin(), recovery.lines.end());
     if (!settled) {
         if (locked != nullptr) {
             *locked = settingsLock.locked() || hold == Ruxacfg::Hold::Shared;

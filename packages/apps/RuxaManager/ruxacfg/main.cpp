@@ -1,7 +1,10 @@
 // Process entry of ruxacfg.
 #include <stdio.h>
 
+#include <optional>
+
 #include "OutOfMemory.h"
+#include "RuxaSignalHold.h"
 #include "Ruxacfg.h"
 
 namespace {
@@ -30,6 +33,12 @@ int report(int status, const std::string& out, std::vector<std::string>& errors)
 
 int main(int argc, char** argv) {
     tolvek::endRunOnFailedAllocation("ruxacfg");
+    // A change holds the signals that end a run until its answer is written: a change that was
+    // made is never left untold.
+    std::optional<tolvek::RuxaSignalHold> hold;
+    if (tolvek::Ruxacfg::hold(argc, argv) == tolvek::Ruxacfg::Hold::Exclusive) {
+        hold.emplace();
+    }
     std::string out;
     std::vector<std::string> errors;
     const int status = tolvek::ruxacfgRun(argc, argv, out, errors);

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "FileIo.h"
+#include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 
 namespace tolvek {
@@ -193,6 +195,16 @@ bool webWrite(const WebResponse& response, int fd) {
     }
     head += "\r\n";
     return writeAllFd(fd, head) && (response.status == 204 || writeAllFd(fd, response.body));
+}
+
+void webLogNotes(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "ruxa-web: " + ruxacfgUnnamed(line) + "\n";
+    }
+    if (!text.empty()) {
+        (void)writeAll(STDERR_FILENO, text.data(), text.size());
+    }
 }
 
 }  // namespace tolvek

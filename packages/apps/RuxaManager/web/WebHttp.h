@@ -60,6 +60,10 @@ WebResponse webError(int status, const std::vector<std::string>& why);
 // output could not be written whole.
 bool webWrite(const WebResponse& response, int fd);
 
+// Writes lines of a run that are no answer to the request (an interrupted change undone first)
+// to standard error, the web server's log, each with this program's name.
+void webLogNotes(const std::vector<std::string>& lines);
+
 }  // namespace tolvek
 
 #endif

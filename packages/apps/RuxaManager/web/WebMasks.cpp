@@ -10,6 +10,7 @@
 #include "CameraPath.h"
 #include "RuxaApp.h"
 #include "RuxaAppDefs.h"
+#include "RuxaRecovery.h"
 #include "RuxaSettingsLock.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
@@ -83,6 +84,15 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
     return true;
 }
 
+// A change that an earlier run left half made is undone before the mask folder is looked at.
+bool recovered(RuxaApp& app, RuxaSettingsLock& lock, bool shared) {
+    RuxaRecovery recovery;
+    const bool settled =
+        ruxaRecover(app, lock, shared, "ruxa-web", "ruxa-web: settings lock", recovery);
+    webLogNotes(recovery.lines);
+    return settled;
+}
+
 }  // namespace
 
 WebResponse webListMasks() {
@@ -91,6 +101,9 @@ WebResponse webListMasks() {
         return webError(503, {"the settings are locked by another change; try again"});
     }
     RuxaApp app;
+    if (!recovered(app, lock, true)) {
+        return webError(503, {"an interrupted change could not be undone; try again"});
+    }
     const RuxaMaskType types[] = {MADA, VMSK_MASK, VMSK_DETECT, VVMF, VDED, VWND};
     StringArray lists[6];
     bool cut = false;
@@ -177,6 +190,9 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
         return webError(503, {"the settings are locked by another change; try again"});
     }
     RuxaApp app;
+    if (!recovered(app, lock, false)) {
+        return webError(503, {"an interrupted change could not be undone; try again"});
+    }
     RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
     bool replaced = false;
     const retval_t ret = app.uploadRuxaMaskFile(name, data.data(), data.size(), fault, replaced);
@@ -222,6 +238,9 @@ WebResponse webDeleteMask(const std::string& name) {
         return webError(503, {"the settings are locked by another change; try again"});
     }
     RuxaApp app;
+    if (!recovered(app, lock, false)) {
+        return webError(503, {"an interrupted change could not be undone; try again"});
+    }
     const retval_t free = app.checkRuxaMaskFileFree(name.c_str());
     if (free == RV_NOT_FOUND) {
         return webError(404, {"no such mask file"});

@@ -27,8 +27,10 @@ CfgRun runCfg(std::vector<std::string> args, const std::string* input = nullptr)
     }
     argv.push_back(nullptr);
     CfgRun run;
+    std::vector<std::string> notes;
     run.status = ruxacfgRun(static_cast<int>(args.size()), argv.data(), run.out, run.errors,
-                            &run.locked, input);
+                            &run.locked, input, &notes);
+    webLogNotes(notes);
     return run;
 }
 
