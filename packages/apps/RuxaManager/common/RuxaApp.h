@@ -332,9 +332,9 @@ class RuxaApp {
     retval_t journalCommonMask(bool engine, RuxaJournal& journal);
     retval_t writeJournal(const RuxaJournal& journal);
     retval_t endJournal();
-    // Ends a journalled change: `done`, the journal is removed (RV_OK), or when that fails the
-    // change is undone (RV_IO_ERROR); not done, the change is undone from its journal now.
-    retval_t closeJournal(bool done);
+    // Ends a journalled change (RV_OK); when its end cannot be written the change is undone
+    // from the journal and RV_IO_ERROR returned.
+    retval_t finishJournal();
     // Whether a journal is there, without reading it (a reader that may not settle it).
     retval_t journalWaits(bool& waits);
     // With the settings lock held exclusively: undoes the change a journal left behind lists,

@@ -132,10 +132,10 @@ retval_t RuxaApp::applyAndSave(RuxaFunction func, StateChange change, int64_t va
         // A failed step is reported, and what it left stays as the command line has always
         // left it (a value the engine took before the save failed stays live): the journal
         // only guards against a run that ends without a word.
-        (void)closeJournal(true);
+        (void)finishJournal();
         return ret;
     }
-    ret = closeJournal(true);
+    ret = finishJournal();
     if (ret != RV_OK) {
         retInfo.append(" error, save ruxa state fail.");
     }

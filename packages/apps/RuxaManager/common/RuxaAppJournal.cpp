@@ -155,15 +155,15 @@ retval_t RuxaApp::endJournal() {
     return RV_OK;
 }
 
-retval_t RuxaApp::closeJournal(bool done) {
-    if (done && endJournal() == RV_OK) {
+retval_t RuxaApp::finishJournal() {
+    if (endJournal() == RV_OK) {
         return RV_OK;
     }
-    // A change that failed, or whose end could not be written, is undone now; what cannot be
-    // undone now stays journalled for the next run.
+    // The end of the change could not be written: it is undone now, and what cannot be undone
+    // now stays journalled for the next run. Never reported done while its journal may undo it.
     RuxaJournalSettle settle;
     (void)settleJournal(settle);
-    return done ? RV_IO_ERROR : RV_OK;
+    return RV_IO_ERROR;
 }
 
 retval_t RuxaApp::journalWaits(bool& waits) {

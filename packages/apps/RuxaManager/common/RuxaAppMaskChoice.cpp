@@ -160,7 +160,7 @@ retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
         if (name == RUXA_MASK_NONE) {
             r = clearODFDCommonMask();
             fault = r != RV_OK ? RuxaMaskChoiceFault::CommonClear : RuxaMaskChoiceFault::None;
-            const retval_t ended = closeJournal(true);
+            const retval_t ended = finishJournal();
             return r != RV_OK ? r : ended;
         }
         String fullPath(RUXA_MASK_FOLDER);
@@ -171,7 +171,7 @@ retval_t RuxaApp::chooseRuxaMaskFile(RuxaMaskType type, const String& name,
     }
     // A failed step stays reported as it has always been; the journal guards only against a run
     // that ends without a word.
-    const retval_t ended = closeJournal(true);
+    const retval_t ended = finishJournal();
     r = r != RV_OK ? r : ended;
     if (r != RV_OK) {
         fault = RuxaMaskChoiceFault::Apply;
