@@ -557,4 +557,139 @@ INSTANTIATE_TEST_SUITE_P(Changes, KillTest, ::testing::ValuesIn(killCases()),
                              return std::string(info.param.name);
                          });
 
+// A change of three running functions with its JSON answer, and signals sent while it is under
+// way: each that ends a run waits until the change is whole and its answer written.
+class HeldSignals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mStrace = ruxarel::findProgram("strace");
+        if (mStrace.empty()) {
+            GTEST_SKIP() << "strace is not installed";
+        }
+        ASSERT_EQ(ruxarel::runOn(mGolden.path(), {"ruxa-sim", "init"}).status, 0);
+        for (const Command& step : kAllRunning) {
+            ASSERT_EQ(ruxarel::runOn(mGolden.path(), step).status, 0) << joined(step);
+        }
+        mOld = ruxarel::readChangeState(mGolden.path(), kSetKeys);
+        ruxarel::ScratchDir traced;
+        ruxarel::copyTree(mGolden.path(), traced.path());
+        const std::string log = traced.path() + ".trace";
+        Command argv = {mStrace, "-f",   "-qq",
+                        "-s",    "4096", "-o",
+                        log,     "-e",   "trace=rename,renameat,renameat2,fsync,fdatasync,write"};
+        argv.insert(argv.end(), kCommand.begin(), kCommand.end());
+        const Ended clean = Started(argv, {ruxarel::rootEnv(traced.path())}, "").wait();
+        ASSERT_EQ(clean.exit, 0) << clean.err;
+        mNew = ruxarel::readChangeState(traced.path(), kSetKeys);
+        mCalls = tracedCalls(ruxatest::readFile(log));
+        unlink(log.c_str());
+        // The middle of the change: OD is changed, TA's file is about to be replaced, FD waits.
+        std::map<std::string, int> seen;
+        for (const Call& call : mCalls) {
+            const int n = ++seen[call.name];
+            if (call.name.compare(0, 6, "rename") == 0 && mMiddle.empty() &&
+                call.line.find("/ta_stream_1.ini\"") != std::string::npos) {
+                mMiddle = call.name;
+                mMiddleNumber = n;
+            }
+        }
+        ASSERT_FALSE(mMiddle.empty()) << "TA's setting file was not replaced by a rename";
+        ruxarel::ScratchDir probe;
+        ruxarel::copyTree(mGolden.path(), probe.path());
+        signalled(probe.path(), mMiddle, "signal=KILL", mMiddleNumber);
+        ASSERT_EQ(ruxarel::wholeness(ruxarel::readChangeState(probe.path(), kSetKeys), mOld, mNew),
+                  Whole::Mixed)
+            << "a kill at TA's file replacement is not in the middle of the change";
+    }
+
+    Ended signalled(const std::string& root, const std::string& call, const std::string& fault,
+                    int n) {
+        Command argv = stracePrefix(mStrace, call, fault, n);
+        argv.insert(argv.end(), kCommand.begin(), kCommand.end());
+        return Started(argv, {ruxarel::rootEnv(root)}, "").wait();
+    }
+
+    // A run that `sig` reached mid-change: ended by it, its whole answer written first, and the
+    // whole change made and committed. "" when so.
+    std::string judge(const std::string& root, const Ended& e, int sig) {
+        std::string problems;
+        if (e.signal != sig) {
+            problems += " " + describe(e) + ";";
+        }
+        ruxatest::JsonFlat answer;
+        if (!answer.parse(e.out) || answer.values["ok"] != "true") {
+            problems += " no whole answer on standard output: \"" + e.out + "\";";
+        }
+        const ChangeState now = ruxarel::readChangeState(root, kSetKeys);
+        if (ruxarel::wholeness(now, mOld, mNew) != Whole::New) {
+            problems += " the change is not whole:" + ruxarel::describeChange(now, mOld, mNew);
+        }
+        if (ruxatest::exists(root + ruxarel::kChangeJournal)) {
+            problems += " the change journal is left;";
+        }
+        return problems;
+    }
+
+    const Command kCommand = resolved(
+        {"ruxacfg", "set", "--json", "od.diffImgNum=7", "ta.dfThresh=300", "fd.threshRatio=31"});
+    ruxarel::ScratchDir mGolden;
+    std::string mStrace;
+    ChangeState mOld;
+    ChangeState mNew;
+    std::vector<Call> mCalls;
+    std::string mMiddle;  // the call that replaces TA's setting file, and its number
+    int mMiddleNumber = 0;
+};
+
+TEST_F(HeldSignals, EachWaitsForTheWholeChangeAndItsAnswer) {
+    int broken = 0;
+    for (const HeldSignal& s : kHeldSignals) {
+        ruxarel::ScratchDir root;
+        ruxarel::copyTree(mGolden.path(), root.path());
+        const Ended e =
+            signalled(root.path(), mMiddle, std::string("signal=") + s.name, mMiddleNumber);
+        const std::string problems = judge(root.path(), e, s.number);
+        broken += !problems.empty();
+        EXPECT_EQ(problems, "") << s.name << " at TA's file replacement";
+    }
+    ruxarel::reportFigures(
+        "held signals | 12 signals, each at TA's file replacement of a "
+        "three-function ruxacfg set --json | " +
+        std::to_string(broken) + " cut the change or its answer");
+}
+
+// SIGTERM (a web server's timeout) at every replacement and flush of the change and at the
+// writing of its answer.
+TEST_F(HeldSignals, SigtermAnywhereLeavesTheWholeAnswer) {
+    std::vector<std::pair<std::string, int>> points;
+    for (const auto& step : stepCounts(mCalls)) {
+        for (int n : walked(step.second)) {
+            points.emplace_back(step.first, n);
+        }
+    }
+    int writes = 0;
+    for (const Call& call : mCalls) {
+        writes += call.name == "write";
+        if (call.name == "write" && call.line.find("write(1, ") != std::string::npos) {
+            points.emplace_back("write", writes);
+        }
+    }
+    int broken = 0;
+    for (const auto& point : points) {
+        ruxarel::ScratchDir root;
+        ruxarel::copyTree(mGolden.path(), root.path());
+        const Ended e = signalled(root.path(), point.first, "signal=SIGTERM", point.second);
+        const std::string problems = judge(root.path(), e, SIGTERM);
+        if (!problems.empty() && ++broken <= 10) {
+            ADD_FAILURE() << "SIGTERM at " << point.first << " #" << point.second << ":"
+                          << problems;
+        }
+    }
+    ruxarel::reportFigures("SIGTERM mid-change | " + std::to_string(points.size()) +
+                           " points of ruxacfg set --json (every replacement, flush and write "
+                           "of the answer) | " +
+                           std::to_string(broken) + " without the whole answer or change");
+    EXPECT_EQ(broken, 0);
+}
+
 }  // namespace
