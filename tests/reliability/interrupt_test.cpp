@@ -303,14 +303,18 @@ std::vector<KillCase> killCases() {
     };
 }
 
-// The front end that runs next, in turn: a reader of keys, a report, a JSON document.
+// The front end that runs next, in turn: a reader of keys, a report, a JSON document, a page's
+// request to the endpoint.
 struct Next {
     const char* tool;
     Command argv;
+    std::vector<std::string> env;  // CGI variables
+    bool json;
+    std::string name() const { return env.empty() ? joined(argv) : "ruxa-web GET /settings"; }
 };
 
 Next nextRun(int turn, const KillCase& c) {
-    if (turn % 3 == 0) {
+    if (turn % 4 == 0) {
         Command get = {"ruxacfg", "get"};
         for (const std::string& key : c.keys) {
             if (key[0] != '/') {
@@ -320,12 +324,34 @@ Next nextRun(int turn, const KillCase& c) {
         if (get.size() == 2) {
             get.push_back("od.vmfFile");
         }
-        return {"ruxacfg", get};
+        return {"ruxacfg", get, {}, false};
     }
-    if (turn % 3 == 1) {
-        return {"ruxactl", {"ruxactl", "-O"}};
+    if (turn % 4 == 1) {
+        return {"ruxactl", {"ruxactl", "-O"}, {}, false};
     }
-    return {"ruxacfg", {"ruxacfg", "show", "--json"}};
+    if (turn % 4 == 2) {
+        return {"ruxacfg", {"ruxacfg", "show", "--json"}, {}, true};
+    }
+    return {"ruxa-web",
+            {"ruxa-web"},
+            {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=GET", "PATH_INFO=/settings",
+             "HTTP_HOST=127.0.0.1:8080", "REMOTE_USER=admin"},
+            true};
+}
+
+ruxatest::RunResult runNext(const Next& next, const std::string& root) {
+    std::vector<std::string> env = next.env;
+    env.push_back(ruxarel::rootEnv(root));
+    return ruxatest::run(next.argv, env);
+}
+
+// A CGI answer's head (status and headers) and body; the whole output for any other run.
+std::pair<std::string, std::string> headAndBody(const Next& next, const std::string& out) {
+    const size_t end = out.find("\r\n\r\n");
+    if (next.env.empty() || end == std::string::npos) {
+        return {std::string(), out};
+    }
+    return {out.substr(0, end), out.substr(end + 4)};
 }
 
 struct KillFigures {
@@ -406,8 +432,8 @@ class KillTest : public ::testing::TestWithParam<KillCase> {
         fig->midChange += left == Whole::Mixed;
 
         const Next next = nextRun(turn, c);
-        const ruxatest::RunResult r = ruxarel::runOn(root, next.argv);
-        const std::string name = joined(next.argv);
+        const ruxatest::RunResult r = runNext(next, root);
+        const std::string name = next.name();
         if (r.status != 0) {
             problems += " then " + name + " fails (" + std::to_string(r.status) + "): " + r.err;
         }
@@ -451,13 +477,15 @@ class KillTest : public ::testing::TestWithParam<KillCase> {
     // list of keys undone, which a JSON document carries when, and only when, it undid them.
     std::string sameAsNextRun(const std::string& root, const Next& next, const std::string& out,
                               bool undone) {
-        const ruxatest::RunResult again = ruxarel::runOn(root, next.argv);
-        if (next.argv.back() != "--json") {
+        const ruxatest::RunResult again = runNext(next, root);
+        if (!next.json) {
             return out == again.out ? "" : " its output differs from a later run's;";
         }
+        const auto [head, body] = headAndBody(next, out);
+        const auto [laterHead, laterBody] = headAndBody(next, again.out);
         ruxatest::JsonFlat first;
         ruxatest::JsonFlat later;
-        if (!first.parse(out) || !later.parse(again.out)) {
+        if (!first.parse(body) || !later.parse(laterBody)) {
             return " a JSON document that does not parse;";
         }
         std::set<std::string> listed;
@@ -470,7 +498,10 @@ class KillTest : public ::testing::TestWithParam<KillCase> {
             }
         }
         std::string problems;
-        if (undone != (out.find("\"recovered\"") != std::string::npos)) {
+        if (head != laterHead) {
+            problems += " its status or headers differ from a later run's;";
+        }
+        if (undone != (body.find("\"recovered\"") != std::string::npos)) {
             problems += undone ? " no \"recovered\" in the JSON;" : " \"recovered\" in the JSON;";
         }
         if (undone && !GetParam().undoneKeys.empty() && listed != GetParam().undoneKeys) {
