@@ -38,7 +38,8 @@ std::vector<Scenario> writePaths() {
          {kBoot, startOd},
          {"ruxactl", "-i", "6"},
          {{"ruxactl", "-O"}, kShow, dump("6")},
-         true},
+         true,
+         {"od.interval"}},
         {"setter_ta_running",
          {kBoot, {"ruxa-sim", "viewer", "start", "TA"}},
          {"ruxactl", "-G", "77"},
@@ -112,19 +113,23 @@ std::vector<Scenario> powerCutPaths() {
                      {{"sysparamctl", "show", "cam", kOtherFile}},
                      true});
     // ruxacfg writes several setting files in one run: each is replaced whole, and a cut
-    // between two of them leaves some functions changed, which the next run completes.
+    // between two of them leaves some functions changed: the next run undoes that, and the
+    // command run again makes the whole change.
     const Command startTa = {"ruxa-sim", "viewer", "start", "TA"};
     paths.push_back({"ruxacfg_set",
                      {kBoot, {"ruxa-sim", "viewer", "start", "OD"}, startTa},
                      {"ruxacfg", "set", "od.interval=6", "od.maskFile=vmsk_sample.dat",
                       "ta.gcRegionSens=70", "common.maskVal=9"},
                      {{"ruxacfg", "show"}, kShow, dump("6"), dump("7"), dump("10")},
-                     true});
-    paths.push_back({"ruxacfg_import",
-                     {kBoot, {"ruxa-sim", "viewer", "start", "OD"}},
-                     {"ruxacfg", "import", RUXA_RELIABILITY_DATA_DIR "/ruxacfg-import.cfg"},
-                     {{"ruxacfg", "show"}, kShow, dump("6"), dump("7"), dump("8")},
-                     true});
+                     true,
+                     {"od.interval", "od.maskFile", "ta.gcRegionSens", "common.maskVal"}});
+    paths.push_back(
+        {"ruxacfg_import",
+         {kBoot, {"ruxa-sim", "viewer", "start", "OD"}},
+         {"ruxacfg", "import", RUXA_RELIABILITY_DATA_DIR "/ruxacfg-import.cfg"},
+         {{"ruxacfg", "show"}, kShow, dump("6"), dump("7"), dump("8")},
+         true,
+         {"od.interval", "od.diffImgNum", "ta.gcRegionSens", "ta.dfThresh", "fd.threshRatio"}});
     return paths;
 }
 

@@ -25,6 +25,9 @@ struct Scenario {
     Command command;              // the write path under test
     std::vector<Command> checks;  // must succeed after every run, whatever happened to it
     bool repeatable;              // run again after a failure, it completes the change
+    // Keys of ruxacfg that one change sets together: after a cut and the next run, the camera
+    // holds every one old or every one new, in its files and its running engine.
+    std::vector<std::string> whole = {};
 };
 
 // Test names and failure messages show a scenario by its name.

@@ -453,6 +453,70 @@ TEST(ReadersAlongsideAChange, EveryReadIsOneMoment) {
                            std::to_string(torn[0].size() + torn[1].size()) + " torn");
 }
 
+// The number at the end of the report line that begins with `label`, or -1.
+int reportedValue(const std::string& report, const std::string& label) {
+    for (const std::string& line : ruxarel::lines(report)) {
+        if (line.compare(0, label.size(), label) == 0) {
+            const size_t digits = line.find_last_not_of("0123456789");
+            return digits + 1 < line.size() ? atoi(line.c_str() + digits + 1) : -1;
+        }
+    }
+    return -1;
+}
+
+// ruxactl's reports of two running functions in one run (-O -a, and -a -O), again and again
+// while one change sets the same new value in both: a report reads them under the shared lock,
+// so it shows both before a change or both after it, never one function changed and the other
+// not.
+TEST(ReportsAlongsideAChange, NeverShowHalfAChange) {
+    constexpr int kReports = 150;
+    const std::string od = "OD different image number ...";
+    const std::string ta = "TA detect sensitivity of each region...";
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "OD"});
+    camera.sim({"viewer", "start", "TA"});
+    ASSERT_EQ(ruxatest::run({"ruxacfg", "set", "od.diffImgNum=2", "ta.gcRegionSens=2"}).status, 0);
+    std::atomic<bool> done{false};
+    std::string writerFailure;
+    int changes = 0;
+    std::thread writer([&] {
+        // Bounded: ends when the reports are done, or after 100,000 changes.
+        for (int n = 1; n < 100000 && !done; ++n) {
+            const std::string v = std::to_string(2 + n % 12);
+            const ruxatest::RunResult r =
+                ruxatest::run({"ruxacfg", "set", "od.diffImgNum=" + v, "ta.gcRegionSens=" + v});
+            if (r.status != 0) {
+                writerFailure = r.err;
+                return;
+            }
+            ++changes;
+        }
+    });
+    std::vector<std::string> torn;
+    for (int n = 0; n < kReports; ++n) {
+        const ruxatest::RunResult r =
+            camera.ruxactl(n % 2 == 0 ? std::vector<std::string>{"-O", "-a"}
+                                      : std::vector<std::string>{"-a", "-O"});
+        const int odValue = reportedValue(r.out, od);
+        const int taValue = reportedValue(r.out, ta);
+        if (r.status != 0 || odValue != taValue || odValue < 2) {
+            torn.push_back((n % 2 == 0 ? "-O -a: OD " : "-a -O: OD ") + std::to_string(odValue) +
+                           ", TA " + std::to_string(taValue) + " " + r.err);
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(writerFailure, "");
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(torn.empty()) << torn.size()
+                              << " reports of half a change, the first: " << torn.front();
+    ruxarel::reportFigures("reports alongside a change | " + std::to_string(kReports) +
+                           " reports (-O -a, -a -O) during " + std::to_string(changes) +
+                           " changes of OD and TA | " + std::to_string(torn.size()) +
+                           " showed half a change");
+}
+
 // Sixteen writers of both front ends contend for the settings lock for a minute, with TA and FD
 // running and DIS open: no run gives up on the lock (a waiter is woken when the lock comes free,
 // so contention alone cannot time it out), and every writer's last value is there at the end,

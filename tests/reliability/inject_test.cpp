@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangeState.h"
 #include "ReliabilityKit.h"
 #include "WritePaths.h"
 
@@ -120,7 +121,8 @@ struct Figures {
     int sites = 0, eio = 0, enospc = 0;  // call numbers walked; runs per error
     int points = 0, failed = 0, succeeded = 0, killed = 0;
     int torn = 0, leftovers = 0, lost = 0, locks = 0, brokenAfter = 0, silentLoss = 0;
-    int staleAfterKill = 0;  // temporary files a killed run could not remove
+    int staleAfterKill = 0;     // temporary files a killed run could not remove
+    int journalsAfterKill = 0;  // change journals of a killed run, for the next run to settle
 };
 
 class InjectTest : public ::testing::TestWithParam<Scenario> {
@@ -234,7 +236,9 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
             if (r.status != -1) {
                 problems += " not killed (exit status " + std::to_string(r.status) + ");";
             }
-            fig->staleAfterKill += static_cast<int>(verdict.leftovers.size());
+            for (const std::string& path : verdict.leftovers) {
+                ++(ruxarel::isChangeJournal(path) ? fig->journalsAfterKill : fig->staleAfterKill);
+            }
             verdict.leftovers.clear();  // nothing can remove them after SIGKILL
         } else if (r.status == 0) {
             ++fig->succeeded;
@@ -277,6 +281,11 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
                 ++fig->brokenAfter;
                 problems += " run again: status " + std::to_string(again.status) + " " + again.err +
                             done.describe();
+            }
+            // A journal left now would undo this completed change at the next run.
+            if (ruxatest::exists(root.path() + ruxarel::kChangeJournal)) {
+                ++fig->brokenAfter;
+                problems += " run again, it leaves the change journal;";
             }
         }
         if (!problems.empty()) {
@@ -336,10 +345,10 @@ TEST_P(InjectTest, EveryCallFailingOrKilled) {
              "inject %s | %d injection points | runs %d (EIO %d, ENOSPC %d, KILL %d): %d failed "
              "cleanly, %d succeeded | torn %d | temporary files left %d | files lost %d | "
              "locks held %d | next run broken %d | success without the change %d | temporary "
-             "files after a kill %d |",
+             "files after a kill %d | change journals after a kill %d |",
              GetParam().name, fig.sites, fig.points, fig.eio, fig.enospc, fig.killed, fig.failed,
              fig.succeeded, fig.torn, fig.leftovers, fig.lost, fig.locks, fig.brokenAfter,
-             fig.silentLoss, fig.staleAfterKill);
+             fig.silentLoss, fig.staleAfterKill, fig.journalsAfterKill);
     ruxarel::reportFigures(line + std::string(" calls walked (points/calls made):") + walked);
 }
 

@@ -3,7 +3,8 @@
 // and each is judged. Every file of the camera must be whole (its content before the run, after
 // it, or as the run published it on the way), none that was always there may be missing, a
 // change the run reported done must be all on disk, and the next runs must read what is there
-// and work.
+// and work. Where one run changes several settings together, the next run leaves all of them old
+// or all new.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdio.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangeState.h"
 #include "CrashStates.h"
 #include "ReliabilityKit.h"
 #include "WritePaths.h"
@@ -73,6 +75,7 @@ struct Figures {
     int violations = 0;   // states with any fault
     int lostChanges = 0;  // of those: a change reported done and not on disk
     int stale = 0;        // temporary files left by a cut, counted only
+    int journals = 0;     // change journals left by a cut, for the next run to settle
 };
 
 class PowerCutTest : public ::testing::TestWithParam<Scenario> {
@@ -96,6 +99,8 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
         ruxatest::RunResult r = ruxarel::runOn(mClean.path(), argv);
         ASSERT_EQ(r.status, 0) << joined(s.command) << ": " << r.err;
         mAfter = ruxarel::snapshot(mClean.path());
+        mOldSettings = ruxarel::readChangeState(mGolden.path(), s.whole);
+        mNewSettings = ruxarel::readChangeState(mClean.path(), s.whole);
     }
     void TearDown() override {
         if (!mLog.empty()) {
@@ -110,9 +115,14 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
         std::string problems;
         Tree now = judgedPart(state);
         ruxarel::TreeVerdict verdict = ruxarel::judge(now, versions);
-        fig->stale += static_cast<int>(verdict.leftovers.size());
+        for (const std::string& path : verdict.leftovers) {
+            ++(ruxarel::isChangeJournal(path) ? fig->journals : fig->stale);
+        }
         verdict.leftovers.clear();  // nothing can remove them when the power goes
         problems += verdict.describe();
+        if (final && state.count(ruxarel::kChangeJournal) != 0) {
+            problems += " the change journal may come back after the run reported done;";
+        }
         if (final) {
             ruxarel::TreeVerdict done = ruxarel::judge(now, {judgedPart(mAfter)});
             // Against the run's end alone, a file that the run removed and that came back
@@ -140,6 +150,9 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
                 problems += " then " + joined(c) + " fails: " + next.err;
             }
         }
+        if (!s.whole.empty()) {
+            problems += judgeSettled(root.path(), final);
+        }
         if (s.repeatable) {
             ruxatest::RunResult again = ruxarel::runOn(root.path(), s.command);
             ruxarel::TreeVerdict redone =
@@ -149,6 +162,28 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
                 problems += " run again: status " + std::to_string(again.status) + " " + again.err +
                             redone.describe();
             }
+            if (ruxatest::exists(root.path() + ruxarel::kChangeJournal)) {
+                problems += " run again, it leaves the change journal;";
+            }
+        }
+        return problems;
+    }
+
+    // The settings that the path changes together, once the next runs (the first takes the
+    // settings lock) have settled what a cut left: every one old or every one new, and new after
+    // a cut at the run's end, when the change was reported done.
+    std::string judgeSettled(const std::string& root, bool final) {
+        const ruxarel::ChangeState settled = ruxarel::readChangeState(root, GetParam().whole);
+        const ruxarel::Whole whole = ruxarel::wholeness(settled, mOldSettings, mNewSettings);
+        std::string problems;
+        if (whole == ruxarel::Whole::Mixed) {
+            problems += " half the change after the next runs:" +
+                        ruxarel::describeChange(settled, mOldSettings, mNewSettings);
+        } else if (final && whole != ruxarel::Whole::New) {
+            problems += " the next runs undid a change reported done;";
+        }
+        if (ruxatest::exists(root + ruxarel::kChangeJournal)) {
+            problems += " the next runs leave the change journal;";
         }
         return problems;
     }
@@ -159,6 +194,8 @@ class PowerCutTest : public ::testing::TestWithParam<Scenario> {
     std::string mLog;
     Tree mBefore;
     Tree mAfter;
+    ruxarel::ChangeState mOldSettings;  // the settings the path changes together, before it
+    ruxarel::ChangeState mNewSettings;  // and after it
 };
 
 TEST_P(PowerCutTest, EveryChangeReportedDoneSurvives) {
@@ -213,9 +250,10 @@ TEST_P(PowerCutTest, EveryChangeReportedDoneSurvives) {
     char line[512];
     snprintf(line, sizeof line,
              "powercut %s | crash points %d | states explored %ld | distinct %d | violations %d "
-             "(change reported done lost %d) | temporary files after a cut %d | %.1f s",
+             "(change reported done lost %d) | temporary files after a cut %d | change journals "
+             "after a cut %d | %.1f s",
              s.name, fig.points, fig.explored, fig.distinct, fig.violations, fig.lostChanges,
-             fig.stale, seconds);
+             fig.stale, fig.journals, seconds);
     ruxarel::reportFigures(line);
     EXPECT_EQ(fig.violations, 0);
 }
