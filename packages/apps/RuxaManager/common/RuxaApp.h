@@ -390,6 +390,7 @@ class RuxaApp {
     Preference* mPrefTA;
     Preference* mPrefFD;
     Preference* mPrefDIS;
+    std::string mJournalPath;  // the journal's local path, once known
 };
 
 }  // namespace tolvek

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "CameraPath.h"
 #include "FileIo.h"
 #include "RuxaApp.h"
@@ -44,13 +46,18 @@ bool sameSettings(const RuxaState& a, const RuxaState& b) {
 }  // namespace
 
 bool RuxaApp::journalPath(std::string& local) {
-    const String dir = getRuxaSettingDir();
-    const std::string path = std::string(dir.c_str()) + kRuxaJournalName;
-    LocalPath mapped(path.c_str());
-    if (mapped.c_str() == nullptr) {
-        return false;
+    // Asked by the settle, the write and the end of a run's changes: the platform
+    // configuration is read for it once.
+    if (mJournalPath.empty()) {
+        const String dir = getRuxaSettingDir();
+        const std::string path = std::string(dir.c_str()) + kRuxaJournalName;
+        LocalPath mapped(path.c_str());
+        if (mapped.c_str() == nullptr) {
+            return false;
+        }
+        mJournalPath = mapped.c_str();
     }
-    local = mapped.c_str();
+    local = mJournalPath;
     return true;
 }
 
@@ -63,6 +70,7 @@ retval_t RuxaApp::journalFunction(RuxaFunction func, const RuxaSavedKeys& keys,
         entry.live = *oldLive;
     }
     entry.masks = masks;
+    entry.keys.reserve(keys.count);
     for (size_t i = 0; i < keys.count; ++i) {
         const RuxaSavedKeys::Entry& saved = keys.entries[i];
         RuxaJournalKey key;
@@ -73,7 +81,7 @@ retval_t RuxaApp::journalFunction(RuxaFunction func, const RuxaSavedKeys& keys,
         key.text = saved.text;
         entry.keys.push_back(key);
     }
-    journal.functions.push_back(entry);
+    journal.functions.push_back(std::move(entry));
     return RV_OK;
 }
 

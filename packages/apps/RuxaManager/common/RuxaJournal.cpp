@@ -19,6 +19,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
+
 namespace tolvek {
 
 namespace {
@@ -45,15 +47,19 @@ void appendEscaped(std::string& out, const std::string& text) {
         out += '%';  // an empty text is one lone '%', never an empty word
         return;
     }
-    for (const unsigned char c : text) {
+    // Runs of plain bytes go in one piece: most values are plain through and through.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (plain(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            continue;
         }
+        out.append(text, start, i - start);
+        const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
+        out.append(escaped, 3);
+        start = i + 1;
     }
+    out.append(text, start, std::string::npos);
 }
 
 int hexDigit(char c) {
@@ -104,7 +110,10 @@ void appendKey(std::string& out, const RuxaJournalKey& key) {
         }
         appendEscaped(out, key.text);
     } else {
-        out += std::to_string(key.number);
+        char digits[16];
+        const std::to_chars_result written =
+            std::to_chars(digits, digits + sizeof digits, key.number);
+        out.append(digits, static_cast<size_t>(written.ptr - digits));
     }
     out += '\n';
 }
@@ -120,13 +129,15 @@ void appendRecord(std::string& out, RuxaState state) {
         state.fd.deadBandSize = state.fd.windSize = 0;
     }
     static const char hex[] = "0123456789abcdef";
-    out += "record ";
+    char line[sizeof "record " + 2 * sizeof state + 1] = "record ";
+    char* at = line + sizeof "record " - 1;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&state);
     for (size_t i = 0; i < sizeof state; ++i) {
-        out += hex[bytes[i] >> 4];
-        out += hex[bytes[i] & 15];
+        *at++ = hex[bytes[i] >> 4];
+        *at++ = hex[bytes[i] & 15];
     }
-    out += '\n';
+    *at++ = '\n';
+    out.append(line, static_cast<size_t>(at - line));
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -199,7 +210,10 @@ bool decodeRecord(const std::string& word, RuxaFunction func, RuxaState& state) 
 }  // namespace
 
 std::string ruxaJournalEncode(const RuxaJournal& journal) {
-    std::string out = kMagic;
+    std::string out;
+    // A function's part is some 1 KB at most: one allocation for the whole text.
+    out.reserve(512 + 1536 * journal.functions.size());
+    out = kMagic;
     out += '\n';
     for (const std::string& name : journal.names) {
         out += "name ";
