@@ -33,14 +33,10 @@ bool sameValue(const RuxaSavedKeys::Entry& now, const RuxaJournalKey& was) {
                : now.number == was.number;
 }
 
-// Whether two records of a function differ in anything a user can set.
-bool sameSettings(const RuxaState& a, const RuxaState& b) {
-    for (const RuxaSetting& setting : kRuxaSettings) {
-        if (setting.func == a.func && setting.get(a) != setting.get(b)) {
-            return false;
-        }
-    }
-    return true;
+// Whether a change of a running function reaches the setting in the engine: what only the file
+// holds, or what changes only while the function is stopped, never does.
+bool reachesRunning(const RuxaSetting& setting) {
+    return setting.reach != RuxaReach::FileOnly && setting.reach != RuxaReach::StoppedOnly;
 }
 
 }  // namespace
@@ -217,18 +213,25 @@ retval_t RuxaApp::undoJournalFunction(const RuxaJournalFunction& entry, bool& un
     }
     if (entry.hasLive) {
         RuxaState now{};
-        RuxaState was = entry.live;
-        const bool running = getRuxaState(entry.func, now) == RV_OK;
-        // What only the file holds the engine reports its own way (OD's scaling mode with the
-        // viewer flag): both records take the file's value of it before they are compared.
-        keepFileOnlyFields(now);
-        keepFileOnlyFields(was);
-        if (running && (!sameSettings(now, was) || (entry.masks && fileChanged))) {
-            RuxaState old = entry.live;
-            MaskDataBuffers buffers;
-            const retval_t data = entry.masks ? attachChosenMaskData(old, buffers) : RV_OK;
-            engineKept = engineKept || data != RV_OK || setRuxaState(old) != RV_OK;
-            undone = true;
+        if (getRuxaState(entry.func, now) == RV_OK) {
+            // The engine's own record with the old values of what a change of a running function
+            // reaches: what the engine holds beside them (its mask data, the viewer's flag)
+            // stays its own.
+            RuxaState old = now;
+            bool differs = false;
+            for (const RuxaSetting& setting : kRuxaSettings) {
+                if (setting.func == entry.func && reachesRunning(setting) &&
+                    setting.get(now) != setting.get(entry.live)) {
+                    setting.set(old, setting.get(entry.live));
+                    differs = true;
+                }
+            }
+            if (differs || (entry.masks && fileChanged)) {
+                MaskDataBuffers buffers;
+                const retval_t data = entry.masks ? attachChosenMaskData(old, buffers) : RV_OK;
+                engineKept = engineKept || data != RV_OK || setRuxaState(old) != RV_OK;
+                undone = true;
+            }
         }
     } else if (fileChanged) {
         // Not running when the change began: if it has started since, it may run with the
@@ -258,17 +261,27 @@ retval_t RuxaApp::undoJournalCommon(const RuxaJournalCommon& common, bool& undon
         if (current == nullptr) {
             return RV_INVALID_VALUE;
         }
-        if (!was.present ||
-            (current->present && current->number == was.number && current->text == was.text)) {
+        // A key the configuration lacked means what every reader takes for it then: the
+        // default mask value, no common mask file. That goes back.
+        RuxaJournalKey put = was;
+        if (!was.present) {
+            put.present = true;
+            put.number = was.type == RuxaJournalKey::Type::Int ? DEF_ODFD_MASKVAL : 0;
+            put.text.clear();
+            if (!current->present) {
+                continue;
+            }
+        }
+        if (current->present && current->number == put.number && current->text == put.text) {
             continue;
         }
-        CStringHolder text(StrCreate(was.text.c_str()));
+        CStringHolder text(StrCreate(put.text.c_str()));
         if (text.get() == nullptr) {
             return RV_OUT_OF_MEMORY;
         }
-        ret = was.type == RuxaJournalKey::Type::Int && was.text.empty()
-                  ? Preference_SetInt(mPref, was.key.c_str(), was.number)
-                  : Preference_SetString(mPref, was.key.c_str(), text.get());
+        ret = put.type == RuxaJournalKey::Type::Int && put.text.empty()
+                  ? Preference_SetInt(mPref, put.key.c_str(), put.number)
+                  : Preference_SetString(mPref, put.key.c_str(), text.get());
         if (ret != RV_OK) {
             return ret;
         }
