@@ -274,6 +274,12 @@ class LockFile {
     }
 
     bool locked() const { return mFd >= 0; }
+    void release() {
+        if (mFd >= 0) {
+            close(mFd);
+            mFd = -1;
+        }
+    }
 
   private:
     // Many small camera systems have no lock folder: it is made (0755, the running user's; in

@@ -170,15 +170,24 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(camera.settingFile("od"), before);
         for (const Command& c : std::vector<Command>{{"ruxactl", "-v"},
                                                      {"ruxactl", "-h"},
-                                                     {"ruxactl", "-O"},
-                                                     {"ruxactl", "-a", "-D"},
-                                                     {"ruxactl", "-q", "1"},
                                                      {"ruxactl", "-i", "no-number"},
                                                      {"ruxactl", "-x"}}) {
             Timed quick = timed(c);
             EXPECT_LT(quick.seconds, 2.0) << ruxarel::joined(c);
             EXPECT_EQ(quick.r.err.find("settings lock"), std::string::npos)
                 << ruxarel::joined(c) << ": " << quick.r.err;
+        }
+        // ruxactl's reports read under the lock shared, as ruxacfg's readers: they wait for the
+        // holder within the bound, then fail rather than show what may be half of a change.
+        for (const Command& c : std::vector<Command>{
+                 {"ruxactl", "-O"}, {"ruxactl", "-a", "-D"}, {"ruxactl", "-q", "1"}}) {
+            Timed report = timed(c);
+            EXPECT_EQ(report.r.status, 1) << ruxarel::joined(c);
+            EXPECT_EQ(report.r.out, "") << ruxarel::joined(c);
+            EXPECT_EQ(report.r.err, "settings lock: " + settingsLock + " is locked by process " +
+                                        std::to_string(holder.pid()) + "; gave up after 5 s\n")
+                << ruxarel::joined(c);
+            EXPECT_LT(report.seconds, 15.0) << ruxarel::joined(c);
         }
         // A reader of ruxacfg holds the lock shared: it waits for the holder within the same
         // bound, and then fails rather than show what may be half of a change.

@@ -123,6 +123,7 @@ struct Figures {
     int torn = 0, leftovers = 0, lost = 0, locks = 0, brokenAfter = 0, silentLoss = 0;
     int staleAfterKill = 0;     // temporary files a killed run could not remove
     int journalsAfterKill = 0;  // change journals of a killed run, for the next run to settle
+    int undone = 0;             // files of a failed run given back their old settings by its undo
 };
 
 class InjectTest : public ::testing::TestWithParam<Scenario> {
@@ -135,6 +136,7 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
         const Scenario& s = GetParam();
         ASSERT_NO_FATAL_FAILURE(ruxarel::makeReady(s, mGolden.path()));
         mBefore = ruxarel::snapshot(mGolden.path());
+        mSettingsBefore = settingsOf(mGolden.path());
         // A clean run under strace: the calls it makes, and the tree it leaves.
         ruxarel::ScratchDir clean;
         ruxarel::copyTree(mGolden.path(), clean.path());
@@ -254,6 +256,14 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
             if (r.err.empty()) {
                 problems += " exit status " + std::to_string(r.status) + " without a message;";
             }
+            // A change that failed after its first write is undone from its journal: the old
+            // settings come back through the engine and the stores, not always the old bytes
+            // (a key the store lacked is written with what every reader takes for it). What
+            // matters is that every setting is the old one.
+            if (!verdict.torn.empty() && settingsOf(root.path()) == mSettingsBefore) {
+                fig->undone += static_cast<int>(verdict.torn.size());
+                verdict.torn.clear();
+            }
         }
         fig->torn += static_cast<int>(verdict.torn.size());
         fig->leftovers += static_cast<int>(verdict.leftovers.size());
@@ -295,9 +305,20 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
         }
     }
 
+    // Every setting as the camera holds it, the running engine's among them: ruxacfg's export,
+    // read on a copy (a run that takes the lock may settle what it finds).
+    static std::string settingsOf(const std::string& root) {
+        ruxarel::ScratchDir copy;
+        ruxarel::copyTree(root, copy.path());
+        const ruxatest::RunResult r =
+            ruxarel::runOn(copy.path(), {ruxarel::tool("ruxacfg"), "export"});
+        return std::to_string(r.status) + "\n" + r.out;
+    }
+
     ruxarel::ScratchDir mGolden;
     std::string mStrace;
     Tree mBefore;
+    std::string mSettingsBefore;
     std::vector<Tree> mStates;  // before, published states, after
     std::vector<Tree> mAfter;   // after alone
     std::map<std::string, CallCounts> mCounts;
@@ -345,10 +366,11 @@ TEST_P(InjectTest, EveryCallFailingOrKilled) {
              "inject %s | %d injection points | runs %d (EIO %d, ENOSPC %d, KILL %d): %d failed "
              "cleanly, %d succeeded | torn %d | temporary files left %d | files lost %d | "
              "locks held %d | next run broken %d | success without the change %d | temporary "
-             "files after a kill %d | change journals after a kill %d |",
+             "files after a kill %d | change journals after a kill %d | files undone to the old "
+             "settings %d |",
              GetParam().name, fig.sites, fig.points, fig.eio, fig.enospc, fig.killed, fig.failed,
              fig.succeeded, fig.torn, fig.leftovers, fig.lost, fig.locks, fig.brokenAfter,
-             fig.silentLoss, fig.staleAfterKill, fig.journalsAfterKill);
+             fig.silentLoss, fig.staleAfterKill, fig.journalsAfterKill, fig.undone);
     ruxarel::reportFigures(line + std::string(" calls walked (points/calls made):") + walked);
 }
 

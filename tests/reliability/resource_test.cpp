@@ -236,16 +236,20 @@ TEST_F(ResourceFaults, ReadOnlyFoldersAreNamed) {
     ASSERT_TRUE(settings.mounted() && paramFolder.mounted()) << strerror(errno);
     const std::string reason = strerror(EROFS);
 
+    // A change cannot journal its undo in a read-only settings folder: it does not start.
     RunResult r = ruxatest::run({"ruxacfg", "set", "od.interval=7", "ta.gcRegionSens=7"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        lastLine(r.err).rfind("ruxacfg: cannot save the OD setting file: " + reason + " (", 0), 0u)
+    EXPECT_EQ(lastLine(r.err).rfind(
+                  "ruxacfg: cannot write the undo journal of the change: " + reason + " (", 0),
+              0u)
         << r.err;
-    EXPECT_EQ(camera.show("od.interval"), interval) << "undone live";
-    // The command line's setter fails at its save (after its live apply, as it always has).
+    EXPECT_EQ(camera.show("od.interval"), interval);
+    // The command line's setter gives its own text after the line that names the reason.
     r = ruxatest::run({"ruxactl", "-i", "7"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "ruxactl: cannot write the undo journal of the change: " + reason +
+                         "\nSet OD Interval error, save ruxa state fail.\n");
+    EXPECT_EQ(camera.show("od.interval"), interval);
     const std::vector<std::pair<Command, std::string>> writes = {
         {{"sysparamctl", "save", "cam", params + "new.prm"}, params + "new.prm"},
         {{"sysparamctl", "edit", "cam", "--file", params + "cam.prm", "VIDEO_FRAME=25fps"},

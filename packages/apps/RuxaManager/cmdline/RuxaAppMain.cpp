@@ -364,6 +364,13 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
     if (ret == RV_OK) {
         return 0;
     }
+    // A change that could not journal its undo did not start: the command line's own text
+    // follows this line, which names the system's reason.
+    if (mRuxa.journalFault() != 0) {
+        fprintf(stderr, "ruxactl: cannot write the undo journal of the change: %s\n",
+                strerror(mRuxa.journalFault()));
+        fflush(stderr);
+    }
     printError(retInfo);
     if (isMiddlewareErrno(tolvek_mw_errno)) {
         logMiddlewareErrno(__LINE__);

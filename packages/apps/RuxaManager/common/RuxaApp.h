@@ -331,6 +331,8 @@ class RuxaApp {
                              bool masks, RuxaJournal& journal);
     retval_t journalCommonMask(bool engine, RuxaJournal& journal);
     retval_t writeJournal(const RuxaJournal& journal);
+    // The system's reason (an errno value) why the last writeJournal failed; 0 when it did not.
+    int journalFault() const { return mJournalFault; }
     retval_t endJournal();
     // Ends a journalled change (RV_OK); when its end cannot be written the change is undone
     // from the journal and RV_IO_ERROR returned.
@@ -391,6 +393,7 @@ class RuxaApp {
     Preference* mPrefFD;
     Preference* mPrefDIS;
     std::string mJournalPath;  // the journal's local path, once known
+    int mJournalFault = 0;
 };
 
 }  // namespace tolvek

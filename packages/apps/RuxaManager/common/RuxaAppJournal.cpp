@@ -124,13 +124,16 @@ retval_t RuxaApp::journalCommonMask(bool engine, RuxaJournal& journal) {
 }
 
 retval_t RuxaApp::writeJournal(const RuxaJournal& journal) {
+    mJournalFault = 0;
     std::string path;
     if (!journalPath(path)) {
+        mJournalFault = ENAMETOOLONG;
         return RV_INVALID_PARAM;
     }
     // A journal still there is a change nobody has settled: never written over.
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        mJournalFault = errno == ENOENT ? EEXIST : errno;
         return RV_EXIST;
     }
     const std::string text = ruxaJournalEncode(journal);
@@ -138,10 +141,12 @@ retval_t RuxaApp::writeJournal(const RuxaJournal& journal) {
     FileReplacer file;
     if (!file.createNamed(temp.c_str(), 0600) || !file.write(text.data(), text.size()) ||
         !file.finish() || !file.renameOver(path.c_str())) {
+        mJournalFault = errno != 0 ? errno : EIO;
         return RV_IO_ERROR;
     }
     if (!syncDirectoryOf(path.c_str())) {
         // Not known to be on the medium: the change must not start. The journal goes again.
+        mJournalFault = errno != 0 ? errno : EIO;
         unlink(path.c_str());
         return RV_IO_ERROR;
     }

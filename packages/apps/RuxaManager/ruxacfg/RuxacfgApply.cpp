@@ -59,7 +59,7 @@ bool RuxacfgChange::apply(std::string& error) {
     }
     if (ret != RV_OK) {
         error = std::string("ruxacfg: cannot write the undo journal of the change") +
-                ruxacfgWhy(ret == RV_EXIST ? 0 : openFault(), ret) + "; nothing was changed";
+                ruxacfgWhy(mApp.journalFault(), ret) + "; nothing was changed";
         return false;
     }
 
