@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "FullIo.h"
 #include "LockFile.h"
+#include "RegularFile.h"
 #include "sl_prm_local.h"
 
 // Fields are copied byte for byte between the areas and 32-bit values.

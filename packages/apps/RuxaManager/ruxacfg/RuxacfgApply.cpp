@@ -2,7 +2,7 @@
 // dis, then the common mask value; on a failure every function already changed gets its previous
 // record back, live and in its file (the old values of the keys the change wrote, through the
 // store, so that what others wrote meanwhile stays).
-#include "FileIo.h"
+#include "RegularFile.h"
 #include "RuxaSignalHold.h"
 #include "RuxacfgChange.h"
 #include "RuxacfgFaults.h"

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "FileIo.h"
+#include "FullIo.h"
+#include "RegularFile.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
