@@ -22,6 +22,12 @@ class UniqueFd {
         }
         mFd = fd;
     }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
     // Closes now and tells whether the close succeeded: a write may fail only there.
     bool close() {
         if (mFd < 0) {

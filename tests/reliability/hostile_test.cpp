@@ -164,7 +164,7 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(t.r.status, 1);
         EXPECT_EQ(t.r.out, "");
         EXPECT_EQ(t.r.err, "settings lock: " + settingsLock + " is locked by process " +
-                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+                               std::to_string(holder.pid()) + " (changing); gave up after 5 s\n");
         EXPECT_GT(t.seconds, 4.5);
         EXPECT_LT(t.seconds, 15.0);
         EXPECT_EQ(camera.settingFile("od"), before);
@@ -186,7 +186,7 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(t.r.status, 1);
         EXPECT_EQ(t.r.out, "");
         EXPECT_EQ(t.r.err, "ruxacfg: settings lock: " + settingsLock + " is locked by process " +
-                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+                               std::to_string(holder.pid()) + " (changing); gave up after 5 s\n");
         EXPECT_LT(t.seconds, 15.0);
         // A user who may not open root's lock file reads without it, at once (here it gets as
         // far as the frame rate, which only root may read).
@@ -205,10 +205,11 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         const std::string file = ruxatest::readFile(local(kParamFile));
         Timed t = timed({"sysparamctl", "edit", "cam", "--file", kParamFile, "VIDEO_FRAME=2"});
         EXPECT_EQ(t.r.status, 1);
-        EXPECT_EQ(t.r.err.rfind("sysparam: " + local(kSysparamLock) + " is locked by process " +
-                                    std::to_string(holder.pid()) + "; gave up after 5 s\n",
-                                0),
-                  0u)
+        EXPECT_EQ(
+            t.r.err.rfind("sysparam: " + local(kSysparamLock) + " is locked by process " +
+                              std::to_string(holder.pid()) + " (changing); gave up after 5 s\n",
+                          0),
+            0u)
             << t.r.err;
         EXPECT_LT(t.seconds, 15.0);
         EXPECT_EQ(ruxatest::readFile(local(kParamFile)), file);

@@ -32,6 +32,8 @@ class RuxaSettingsLock {
     bool locked() const { return mLock.locked(); }
 
   private:
+    bool take(const char* what, bool shared);
+
     LockFile mLock;
 };
 
