@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LockFile.h"
 #include "RuxaApp.h"
 #include "RuxacfgChange.h"
 
@@ -95,10 +96,10 @@ class Ruxacfg {
 // Runs one ruxacfg command as the tool does: under the settings lock its command needs (a change
 // exclusively, a reader shared), with the service's stores open only while the lock is held.
 // Returns when the lock is released, so that output goes out after it. A lock that cannot be
-// taken fails the run with kRuxacfgFailed; `locked` is then false (the lock wrote its line to
-// standard error).
+// taken fails the run with kRuxacfgFailed; `lock` then tells why (the lock wrote its line to
+// standard error), and is ok() otherwise.
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked = nullptr, const std::string* input = nullptr);
+               LockResult* lock = nullptr, const std::string* input = nullptr);
 
 // Splits "KEY=VALUE"; false when there is no '='.
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair);

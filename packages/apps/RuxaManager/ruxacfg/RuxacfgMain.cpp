@@ -157,7 +157,7 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
 }
 
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked, const std::string* input) {
+               LockResult* lock, const std::string* input) {
     // A change takes the same lock as ruxactl's before the service opens its stores, and holds
     // it until they are released: a change never interleaves with another run's. A reader, a
     // dry run among them, holds it shared over all its reads: what it reports is one moment of
@@ -169,8 +169,8 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
     const bool taken = hold == Ruxacfg::Hold::Exclusive ? settingsLock.acquire(what)
                        : hold == Ruxacfg::Hold::Shared  ? settingsLock.acquireShared(what)
                                                         : true;
-    if (locked != nullptr) {
-        *locked = taken;
+    if (lock != nullptr) {
+        *lock = settingsLock.failure();
     }
     if (!taken) {
         return kRuxacfgFailed;

@@ -88,7 +88,7 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
 WebResponse webListMasks() {
     RuxaSettingsLock lock;
     if (!lock.acquireShared("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     const RuxaMaskType types[] = {MADA, VMSK_MASK, VMSK_DETECT, VVMF, VDED, VWND};
@@ -174,7 +174,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
@@ -219,7 +219,7 @@ WebResponse webDeleteMask(const std::string& name) {
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     const retval_t free = app.checkRuxaMaskFileFree(name.c_str());
