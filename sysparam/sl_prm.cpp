@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "FullIo.h"
 #include "LockFile.h"
+#include "RegularFile.h"
 #include "sl_prm_local.h"
 
 // Fields are copied byte for byte between the areas and 32-bit values.
@@ -216,7 +218,15 @@ class ChangeLock {
   public:
     ChangeLock() {
         tolvek::LocalPath path(SYSL_PRM_LOCK_FILE);
-        mLock.acquire(path.c_str(), "sysparam", true);
+        tolvek::LockOptions options;
+        options.makeFolder = true;
+        const tolvek::LockResult result = mLock.acquire(path.c_str(), options);
+        if (!result.ok()) {
+            char text[PATH_MAX + 160];
+            tolvek::lockFailureText(result, path.c_str(), text, sizeof text);
+            fprintf(stderr, "sysparam: %s\n", text);
+            fflush(stderr);
+        }
     }
     bool locked() const { return mLock.locked(); }
 

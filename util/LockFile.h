@@ -1,5 +1,7 @@
 // Locks that cannot hang a run: a dedicated lock file that only its owner can open, and a wait
-// for it that ends. Shared, header-only, by the tool, the parameter library and the stand-ins.
+// for it that ends. Shared, header-only, by the tool, the parameter library and the stand-ins; no
+// C++ runtime, as C programs link the library. Nothing here prints: a lock not taken comes back
+// as a LockResult, and the caller words it (lockFailureText gives the usual words).
 #ifndef TOLVEK_UTIL_LOCK_FILE_H
 #define TOLVEK_UTIL_LOCK_FILE_H
 
@@ -17,7 +19,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "UniqueFd.h"
 
 namespace tolvek {
 
@@ -116,29 +119,77 @@ class WakeTimer {
 
 }  // namespace lockfile_detail
 
+// The clock of lock waits, in milliseconds: a wait shared by several locks has one deadline on it.
+inline long long lockClockMs() {
+    return lockfile_detail::nowMs();
+}
+
+// How the process that holds a lock holds it, as the kernel lists it.
+enum class LockHolding { Unknown, Reading, Writing };
+
+struct LockHolder {
+    long pid = 0;  // 0 when unknown
+    LockHolding holding = LockHolding::Unknown;
+};
+
+// The step at which a lock was not taken.
+enum class LockStep {
+    None,      // taken, or skipped as allowed (LockResult::skipped)
+    Open,      // the lock file could not be opened or made: err
+    Refused,   // not a private file of this user: another may hold it or swap it
+    TimedOut,  // another process kept it for the whole wait: holder, when the kernel tells
+    Lock,      // the lock call failed otherwise: err
+};
+
+struct LockResult {
+    LockStep failed = LockStep::None;
+    int err = 0;           // the errno value of an open or lock that failed
+    bool skipped = false;  // a file this user may not open, not taken and allowed so
+    LockHolder holder;
+    bool ok() const { return failed == LockStep::None; }
+};
+
+// How LockFile::acquire takes a lock; members set by name:
+//     LockOptions options;
+//     options.shared = true;
+struct LockOptions {
+    // Shared with other readers; else exclusive.
+    bool shared = false;
+    // A missing folder of the lock file is made first (the system's lock folder, which many
+    // small camera systems lack).
+    bool makeFolder = false;
+    // A lock file this user may not open or make (another user's, on a read-only or missing
+    // folder, or one a full disk leaves no room to make, which no other run can hold then
+    // either) is no failure: the result is ok and skipped, and nothing is locked.
+    bool mayNotOpenIsNoFailure = false;
+    // When to give up, on lockClockMs(); 0 for kLockWaitSeconds from the call. Locks taken one
+    // after the other share one deadline, so that together they wait no longer than one.
+    long long deadlineMs = 0;
+};
+
 // One try without waiting: 0 when taken, EWOULDBLOCK when another process holds the lock, else
-// the errno value of the failure. `how` is LOCK_EX, or LOCK_SH for a reader.
-inline int tryLock(int fd, int how = LOCK_EX) {
-    if (flock(fd, how | LOCK_NB) == 0) {
+// the errno value of the failure.
+inline int tryLock(int fd, bool shared = false) {
+    if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
         return 0;
     }
     return errno == EINTR ? EWOULDBLOCK : errno;
 }
 
-// Takes the lock on fd (`how`: LOCK_EX, or LOCK_SH for a reader) within kLockWaitSeconds. 0 when
-// taken, else an errno value:
-// EWOULDBLOCK when another process kept it for the whole wait. The wait is a blocking one in the
-// kernel's queue of the lock, ended by a timer at the bound at the latest: a waiter is woken the
-// moment the lock is free, so contention alone never makes a run give up (a run that polled
+// Takes the lock on fd by the deadline (on lockClockMs()). 0 when taken, else an errno value:
+// EWOULDBLOCK when another process kept it until then. The wait is a blocking one in the
+// kernel's queue of the lock, ended by a timer at the deadline at the latest: a waiter is woken
+// the moment the lock is free, so contention alone never makes a run give up (a run that polled
 // could be overtaken at every release).
-inline int lockWithinBound(int fd, int how = LOCK_EX) {
-    int rc = tryLock(fd, how);
-    if (rc != EWOULDBLOCK) {
+inline int lockWithinBound(int fd, bool shared, long long deadlineMs) {
+    int rc = tryLock(fd, shared);
+    const long long left = deadlineMs - lockClockMs();
+    if (rc != EWOULDBLOCK || left <= 0) {
         return rc;
     }
-    const long long deadline = lockfile_detail::nowMs() + kLockWaitSeconds * 1000LL;
-    const lockfile_detail::WakeTimer timer(kLockWaitSeconds * 1000LL);
-    while (lockfile_detail::nowMs() < deadline) {
+    const int how = shared ? LOCK_SH : LOCK_EX;
+    const lockfile_detail::WakeTimer timer(left);
+    while (lockClockMs() < deadlineMs) {
         if (timer.armed()) {
             // Bounded: the timer's signal ends the wait at the deadline, and every 20 ms after.
             if (flock(fd, how) == 0) {
@@ -149,7 +200,7 @@ inline int lockWithinBound(int fd, int how = LOCK_EX) {
             }
         } else {
             // No timer to be had: the bound is kept by asking again every 10 ms.
-            rc = tryLock(fd, how);
+            rc = tryLock(fd, shared);
             if (rc != EWOULDBLOCK) {
                 return rc;
             }
@@ -158,27 +209,24 @@ inline int lockWithinBound(int fd, int how = LOCK_EX) {
         }
     }
     // One last try: the lock may have come free with the wake.
-    return tryLock(fd, how);
+    return tryLock(fd, shared);
 }
 
-// The process that holds a lock on the file open at fd, as the kernel lists it; 0 when unknown.
-inline long lockHolder(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        return 0;
-    }
-    int raw = open("/proc/locks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// A process that holds a lock on the file of this device and inode, as the kernel lists it; the
+// first listed when several readers share it.
+inline LockHolder lockHolder(dev_t dev, ino_t ino) {
+    LockHolder holder;
+    const int raw = open("/proc/locks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
-        return 0;
+        return holder;
     }
     FILE* locks = fdopen(raw, "r");
     if (locks == nullptr) {
         close(raw);
-        return 0;
+        return holder;
     }
-    long holder = 0;
     char line[256];
-    while (holder == 0 && fgets(line, sizeof line, locks) != nullptr) {
+    while (holder.pid == 0 && fgets(line, sizeof line, locks) != nullptr) {
         // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters carry "->" and are skipped.
         char kind[16], mode[16], access[16];
         long pid = 0;
@@ -187,99 +235,136 @@ inline long lockHolder(int fd) {
         if (strstr(line, "->") == nullptr &&
             sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &devMajor,
                    &devMinor, &inode) == 7 &&
-            inode == static_cast<unsigned long long>(st.st_ino) && devMajor == major(st.st_dev) &&
-            devMinor == minor(st.st_dev)) {
-            holder = pid;
+            inode == static_cast<unsigned long long>(ino) && devMajor == major(dev) &&
+            devMinor == minor(dev)) {
+            holder.pid = pid;
+            holder.holding = strcmp(access, "READ") == 0    ? LockHolding::Reading
+                             : strcmp(access, "WRITE") == 0 ? LockHolding::Writing
+                                                            : LockHolding::Unknown;
         }
     }
     fclose(locks);
     return holder;
 }
 
-// A lock on a dedicated lock file, exclusive or shared, held for the object's life.
+// The holder of a lock on the file open at fd.
+inline LockHolder lockHolder(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? lockHolder(st.st_dev, st.st_ino) : LockHolder();
+}
+
+// The holder of a lock on the file at path (never through a link), without opening it.
+inline LockHolder lockHolderOf(const char* path) {
+    struct stat st;
+    return path != nullptr && lstat(path, &st) == 0 && S_ISREG(st.st_mode)
+               ? lockHolder(st.st_dev, st.st_ino)
+               : LockHolder();
+}
+
+// The usual words for a lock not taken at path (nullptr: a path too long to make), as one line
+// without its end, for the caller to print after its own name: "PATH is locked by process 1234
+// (changing); gave up after 5 s". Nothing for a result that is ok.
+inline void lockFailureText(const LockResult& result, const char* path, char* out, size_t size) {
+    if (size == 0) {
+        return;
+    }
+    out[0] = '\0';
+    const char* shown = path != nullptr ? path : "(path too long)";
+    switch (result.failed) {
+        case LockStep::None:
+            break;
+        case LockStep::Open:
+            snprintf(out, size, "cannot open the lock file %s: %s", shown, strerror(result.err));
+            break;
+        case LockStep::Refused:
+            snprintf(out, size, "refusing the lock file %s: not a private file of this user",
+                     shown);
+            break;
+        case LockStep::TimedOut:
+            if (result.holder.pid > 0) {
+                const LockHolding how = result.holder.holding;
+                snprintf(out, size, "%s is locked by process %ld%s; gave up after %d s", shown,
+                         result.holder.pid,
+                         how == LockHolding::Reading   ? " (reading)"
+                         : how == LockHolding::Writing ? " (changing)"
+                                                       : "",
+                         kLockWaitSeconds);
+            } else {
+                snprintf(out, size, "%s is locked by another process; gave up after %d s", shown,
+                         kLockWaitSeconds);
+            }
+            break;
+        case LockStep::Lock:
+            snprintf(out, size, "cannot lock %s: %s", shown, strerror(result.err));
+            break;
+    }
+}
+
+// A lock on a dedicated lock file, exclusive or shared, held until released or for the object's
+// life.
 class LockFile {
   public:
     LockFile() = default;
-    ~LockFile() {
-        if (mFd >= 0) {
-            close(mFd);  // drops the lock
-        }
-    }
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
 
     // Opens localPath (created 0600, never through a link), refuses it unless it is a regular
     // file with one name owned by the effective user, closes it to group and others, and waits
-    // at most kLockWaitSeconds for the lock (`how`: LOCK_EX, or LOCK_SH for a reader). On failure
-    // writes one line starting with `what` on standard error, naming the file and, when the
-    // kernel tells, the process that holds it. With makeFolder, a missing folder of the lock
-    // file is made first (the system's lock folder, which many small camera systems lack).
-    // With `mayNotOpen`, a lock file this user may not open or make (another user's, on a
-    // read-only or missing folder) is no failure: false without a line, *mayNotOpen set.
-    bool acquire(const char* localPath, const char* what, bool makeFolder = false,
-                 int how = LOCK_EX, bool* mayNotOpen = nullptr) {
-        if (mFd >= 0) {
-            return true;
+    // until the deadline for the lock. ok() when taken, or skipped as the options allow; else
+    // the step that failed, with errno set to result.err for an open or lock that failed. A lock
+    // held already is kept as it is.
+    LockResult acquire(const char* localPath, const LockOptions& options = LockOptions()) {
+        LockResult result;
+        if (mFd.ok()) {
+            return result;
         }
+        const long long deadline = options.deadlineMs != 0
+                                       ? options.deadlineMs
+                                       : lockClockMs() + kLockWaitSeconds * 1000LL;
         if (localPath == nullptr) {
-            return fail(what, "(path too long)", "cannot open the lock file", ENAMETOOLONG);
+            return failure(LockStep::Open, ENAMETOOLONG);
         }
         const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        int fd = open(localPath, flags, 0600);
-        if (fd < 0 && errno == ENOENT && makeFolder && makeFolderOf(localPath)) {
-            fd = open(localPath, flags, 0600);
+        UniqueFd fd(open(localPath, flags, 0600));
+        if (!fd.ok() && errno == ENOENT && options.makeFolder && makeFolderOf(localPath)) {
+            fd.reset(open(localPath, flags, 0600));
         }
-        if (fd < 0 && mayNotOpen != nullptr &&
-            (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT)) {
-            *mayNotOpen = true;
-            return false;
-        }
-        if (fd < 0) {
-            return fail(what, localPath, "cannot open the lock file", errno);
+        if (!fd.ok()) {
+            const int err = errno;
+            if (options.mayNotOpenIsNoFailure &&
+                (err == EACCES || err == EPERM || err == EROFS || err == ENOENT || err == ENOSPC ||
+                 err == EDQUOT)) {
+                result.skipped = true;
+                result.err = err;
+                return result;
+            }
+            return failure(LockStep::Open, err);
         }
         struct stat st;
-        if (fstat(fd, &st) != 0) {
-            int saved = errno;
-            close(fd);
-            return fail(what, localPath, "cannot open the lock file", saved);
+        if (fstat(fd.get(), &st) != 0) {
+            return failure(LockStep::Open, errno);
         }
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
-            ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0)) {
-            close(fd);
-            fprintf(stderr, "%s: refusing the lock file %s: not a private file of this user\n",
-                    what, localPath);
-            fflush(stderr);
-            return false;
+            ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0600) != 0)) {
+            return failure(LockStep::Refused, 0);
         }
-        int rc = lockWithinBound(fd, how);
+        const int rc = lockWithinBound(fd.get(), options.shared, deadline);
         if (rc == EWOULDBLOCK) {
-            long holder = lockHolder(fd);
-            close(fd);
-            if (holder > 0) {
-                fprintf(stderr, "%s: %s is locked by process %ld; gave up after %d s\n", what,
-                        localPath, holder, kLockWaitSeconds);
-            } else {
-                fprintf(stderr, "%s: %s is locked by another process; gave up after %d s\n", what,
-                        localPath, kLockWaitSeconds);
-            }
-            fflush(stderr);
-            return false;
+            result = failure(LockStep::TimedOut, rc);
+            result.holder = lockHolder(fd.get());
+            return result;
         }
         if (rc != 0) {
-            close(fd);
-            return fail(what, localPath, "cannot lock", rc);
+            return failure(LockStep::Lock, rc);
         }
-        mFd = fd;
-        return true;
+        mFd.reset(fd.release());
+        return result;
     }
 
-    bool locked() const { return mFd >= 0; }
-    void release() {
-        if (mFd >= 0) {
-            close(mFd);
-            mFd = -1;
-        }
-    }
+    bool locked() const { return mFd.ok(); }
+
+    // Drops the lock now (closing the file drops it).
+    void release() { mFd.reset(); }
 
   private:
     // Many small camera systems have no lock folder: it is made (0755, the running user's; in
@@ -296,14 +381,17 @@ class LockFile {
         return made;
     }
 
-    static bool fail(const char* what, const char* path, const char* doing, int err) {
-        fprintf(stderr, "%s: %s %s: %s\n", what, doing, path, strerror(err));
-        fflush(stderr);
-        errno = err;
-        return false;
+    static LockResult failure(LockStep step, int err) {
+        LockResult result;
+        result.failed = step;
+        result.err = err;
+        if (err != 0) {
+            errno = err;
+        }
+        return result;
     }
 
-    int mFd = -1;
+    UniqueFd mFd;
 };
 
 }  // namespace tolvek

@@ -660,7 +660,12 @@ EngineLock::EngineLock() {
         return;
     }
     LocalPath path(kEngineLockFile);
-    mLock.acquire(path.c_str(), "ruxa engine");
+    const LockResult result = mLock.acquire(path.c_str());
+    if (!result.ok()) {
+        char text[PATH_MAX + 160];
+        lockFailureText(result, path.c_str(), text, sizeof text);
+        engineMessage("%s", text);
+    }
 }
 
 }  // namespace sim

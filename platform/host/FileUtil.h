@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "RegularFile.h"
+#include "UniqueFd.h"
 
 namespace tolvek {
 namespace sim {

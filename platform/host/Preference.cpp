@@ -145,7 +145,12 @@ retval_t writeChanges(Preference* pref, const std::vector<PrefChange>& changes) 
     char what[32];
     snprintf(what, sizeof what, "preference store %d", pref->id);
     tolvek::LockFile lock;
-    if (!lock.acquire(lockPath.c_str(), what)) {
+    const tolvek::LockResult locked = lock.acquire(lockPath.c_str());
+    if (!locked.ok()) {
+        char text[PATH_MAX + 160];
+        tolvek::lockFailureText(locked, lockPath.c_str(), text, sizeof text);
+        fprintf(stderr, "%s: %s\n", what, text);
+        fflush(stderr);
         return RV_IO_ERROR;
     }
     // Every writer of the file holds this lock: a temporary file of the writer's naming

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "RegularFile.h"
 
 namespace tolvek {
 namespace sim {

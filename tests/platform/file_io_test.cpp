@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "FileIo.h"
+#include "RegularFile.h"
 #include "TempRoot.h"
 
 namespace {

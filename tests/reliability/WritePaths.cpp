@@ -142,9 +142,13 @@ void makeReady(const Scenario& s, const std::string& root) {
 }
 
 bool isLockFile(const std::string& cameraPath) {
-    const std::string suffix = ".lock";
-    return cameraPath.size() > suffix.size() &&
-           cameraPath.compare(cameraPath.size() - suffix.size(), suffix.size(), suffix) == 0;
+    for (const std::string suffix : {".lock", ".lock.turn"}) {
+        if (cameraPath.size() > suffix.size() &&
+            cameraPath.compare(cameraPath.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void forgiveMissingLock(TreeVerdict* verdict) {

@@ -15,8 +15,9 @@ using Command = std::vector<std::string>;
 
 // The settings lock of ruxactl; a run that cannot open or take it fails and changes nothing.
 constexpr const char kLockFile[] = "/var/lock/ruxactl.lock";
-// Lock files ("*.lock": the settings lock, the parameter library's, the stand-ins' beside the
-// engine state and each store) hold no data: one that is missing is made again by the next run.
+// Lock files ("*.lock": the settings lock and its turnstile "*.lock.turn", the parameter
+// library's, the stand-ins' beside the engine state and each store) hold no data: one that is
+// missing is made again by the next run.
 bool isLockFile(const std::string& cameraPath);
 
 struct Scenario {

@@ -164,7 +164,7 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(t.r.status, 1);
         EXPECT_EQ(t.r.out, "");
         EXPECT_EQ(t.r.err, "settings lock: " + settingsLock + " is locked by process " +
-                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+                               std::to_string(holder.pid()) + " (changing); gave up after 5 s\n");
         EXPECT_GT(t.seconds, 4.5);
         EXPECT_LT(t.seconds, 15.0);
         EXPECT_EQ(camera.settingFile("od"), before);
@@ -195,7 +195,7 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         EXPECT_EQ(t.r.status, 1);
         EXPECT_EQ(t.r.out, "");
         EXPECT_EQ(t.r.err, "ruxacfg: settings lock: " + settingsLock + " is locked by process " +
-                               std::to_string(holder.pid()) + "; gave up after 5 s\n");
+                               std::to_string(holder.pid()) + " (changing); gave up after 5 s\n");
         EXPECT_LT(t.seconds, 15.0);
         // A user who may not open root's lock file reads without it, at once (here it gets as
         // far as the frame rate, which only root may read).
@@ -214,10 +214,11 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
         const std::string file = ruxatest::readFile(local(kParamFile));
         Timed t = timed({"sysparamctl", "edit", "cam", "--file", kParamFile, "VIDEO_FRAME=2"});
         EXPECT_EQ(t.r.status, 1);
-        EXPECT_EQ(t.r.err.rfind("sysparam: " + local(kSysparamLock) + " is locked by process " +
-                                    std::to_string(holder.pid()) + "; gave up after 5 s\n",
-                                0),
-                  0u)
+        EXPECT_EQ(
+            t.r.err.rfind("sysparam: " + local(kSysparamLock) + " is locked by process " +
+                              std::to_string(holder.pid()) + " (changing); gave up after 5 s\n",
+                          0),
+            0u)
             << t.r.err;
         EXPECT_LT(t.seconds, 15.0);
         EXPECT_EQ(ruxatest::readFile(local(kParamFile)), file);
@@ -269,9 +270,10 @@ TEST_F(HostileCamera, AReaderThatDoesNotReadHoldsUpNoChange) {
 }
 
 // A lock that cannot be opened, or a lock file that is not the tool's own, fails the request:
-// no run goes on unlocked.
+// no run goes on unlocked, nor out of line (the settings lock's turnstile is refused alike).
 TEST_F(HostileCamera, NoRunGoesOnWithoutItsLock) {
     const std::string lock = local(ruxarel::kLockFile);
+    const std::string turnstile = lock + ".turn";
     struct Case {
         const char* what;
         void (*plant)(const std::string& path);
@@ -295,30 +297,36 @@ TEST_F(HostileCamera, NoRunGoesOnWithoutItsLock) {
          },
          "refusing the lock file", false},
     };
-    for (const Case& c : cases) {
-        if (c.needsRoot && geteuid() != 0) {
-            continue;  // a file this user plants is its own
+    for (const std::string& planted : {lock, turnstile}) {
+        for (const Case& c : cases) {
+            if (c.needsRoot && geteuid() != 0) {
+                continue;  // a file this user plants is its own
+            }
+            ruxarel::removeTree(lock);
+            ruxarel::removeTree(turnstile);
+            c.plant(planted);
+            const std::string before = camera.settingFile("od");
+            const std::string live = camera.show("od.interval");
+            for (const Command& command :
+                 std::vector<Command>{{"ruxactl", "-i", "5"}, {"ruxacfg", "show"}}) {
+                Timed t = timed(command);
+                EXPECT_EQ(t.r.status, 1) << planted << ": " << c.what;
+                EXPECT_NE(t.r.err.find("settings lock: " + std::string(c.words) + " " + planted),
+                          std::string::npos)
+                    << c.what << ": " << t.r.err;
+            }
+            EXPECT_EQ(camera.settingFile("od"), before) << planted << ": " << c.what;
+            EXPECT_EQ(camera.show("od.interval"), live) << planted << ": " << c.what;
         }
-        ruxarel::removeTree(lock);
-        c.plant(lock);
-        const std::string before = camera.settingFile("od");
-        const std::string live = camera.show("od.interval");
-        for (const Command& command :
-             std::vector<Command>{{"ruxactl", "-i", "5"}, {"ruxacfg", "show"}}) {
-            Timed t = timed(command);
-            EXPECT_EQ(t.r.status, 1) << c.what;
-            EXPECT_NE(t.r.err.find("settings lock: "), std::string::npos)
-                << c.what << ": " << t.r.err;
-            EXPECT_NE(t.r.err.find(c.words), std::string::npos) << c.what << ": " << t.r.err;
-        }
-        EXPECT_EQ(camera.settingFile("od"), before) << c.what;
-        EXPECT_EQ(camera.show("od.interval"), live) << c.what;
     }
     ruxarel::removeTree(lock);
+    ruxarel::removeTree(turnstile);
     EXPECT_EQ(timed({"ruxactl", "-i", "5"}).r.status, 0);
     struct stat st;
-    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const std::string& made : {lock, turnstile}) {
+        ASSERT_EQ(lstat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << made;
+    }
 
     // A camera without a lock folder: the first writer of each lock makes it, and every writer
     // goes on.

@@ -1,6 +1,14 @@
 // The settings lock: while one run holds it between reading a record and writing it back, a
-// second writer waits instead of running beside it, and neither change is lost.
+// second writer waits instead of running beside it, and neither change is lost; a writer that
+// waits for readers is served before the readers that come after it.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "RuxaApp.h"
 #include "RuxaSettingsLock.h"
@@ -40,6 +48,69 @@ TEST(SettingsLockTest, WriterWaitsForTheRunHoldingTheLockAndBothChangesLand) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(cam.pref(7, "dfRepeatTh"), "9");
     EXPECT_EQ(cam.pref(7, "gcWaitTime"), "77");
+}
+
+// Whether process pid waits for a lock on the file at path, as the kernel lists its waiters
+// ("1: -> FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF").
+bool waitsForLock(pid_t pid, const std::string& path) {
+    struct stat st;
+    FILE* locks = fopen("/proc/locks", "re");
+    if (stat(path.c_str(), &st) != 0 || locks == nullptr) {
+        if (locks != nullptr) {
+            fclose(locks);
+        }
+        return false;
+    }
+    bool waits = false;
+    char line[256];
+    while (!waits && fgets(line, sizeof line, locks) != nullptr) {
+        const char* waiter = strstr(line, "-> ");
+        long who = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long long inode = 0;
+        waits = waiter != nullptr &&
+                sscanf(waiter + 3, "%*s %*s %*s %ld %x:%x:%llu", &who, &devMajor, &devMinor,
+                       &inode) == 4 &&
+                who == pid && inode == st.st_ino && devMajor == major(st.st_dev) &&
+                devMinor == minor(st.st_dev);
+    }
+    fclose(locks);
+    return waits;
+}
+
+// The kernel lets a new reader share the lock past a writer that waits for it, so a stream of
+// readers could keep a change out until it gave up. A reader that comes after a waiting writer
+// waits behind it, and then sees its change.
+TEST(SettingsLockTest, AReaderThatComesAfterAWaitingWriterWaitsBehindIt) {
+    SimCamera cam;
+    cam.installSettingFiles();
+    cam.sim({"boot"});
+    const std::string lockPath = cam.root().local("/var/lock/ruxactl.lock");
+    StartedRun writer;
+    StartedRun reader;
+    {
+        // This process is a reader in the middle of its reads.
+        tolvek::RuxaSettingsLock lock;
+        ASSERT_TRUE(lock.acquireShared("settings lock"));
+        writer = ruxatest::startRun({"ruxactl", "-G", "77"});
+        for (int i = 0; i < 500 && !waitsForLock(writer.pid, lockPath); ++i) {
+            usleep(10 * 1000);
+        }
+        ASSERT_TRUE(waitsForLock(writer.pid, lockPath)) << "the writer never waited";
+        reader = ruxatest::startRun({"ruxacfg", "get", "ta.gcWaitTime"});
+        EXPECT_FALSE(ruxatest::exitedWithin(reader, kHoldMs))
+            << "a reader went past the writer that waited before it";
+        EXPECT_FALSE(ruxatest::exitedWithin(writer, 0));
+        lock.release();
+        EXPECT_FALSE(lock.locked());
+        // Released early: the writer goes on while this object still lives.
+        EXPECT_TRUE(ruxatest::exitedWithin(writer, 4000));
+    }
+    const RunResult changed = ruxatest::finishRun(writer);
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    const RunResult read = ruxatest::finishRun(reader);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "77\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // ruxa-web as a web server runs it: one CGI request a run, its environment and body as the
 // server hands them over, and the whole response checked: status, headers and body.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <map>
@@ -349,6 +351,38 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
     ASSERT_EQ(cfg({"set", "od.maskFile=vmsk_sample.dat"}).status, 0);
     EXPECT_EQ(request("DELETE", "/masks/area_1.dat").status, 204);
     EXPECT_FALSE(ruxatest::exists(folder + "area_1.dat"));
+}
+
+// A request that finds the settings locked for the whole wait answers 503 and says who holds
+// them, a reader or another change, and which process: the page can tell its user to try again.
+TEST_F(Endpoint, ALockedCameraSaysWhoHoldsItsSettings) {
+    const std::string lockPath = cam.root().local("/var/lock/ruxactl.lock");
+    ruxatest::makeDirs(lockPath);
+    const std::string pid = std::to_string(getpid());
+    struct Case {
+        int how;  // this process holds the lock so
+        const char* method;
+        const char* path;
+        std::string body;
+        std::string why;
+    };
+    const Case cases[] = {
+        {LOCK_SH, "POST", "/settings", "{\"od.interval\": 6}",
+         "the settings are locked by a reader (process " + pid + "); try again"},
+        {LOCK_EX, "GET", "/masks", "",
+         "the settings are locked by another change (process " + pid + "); try again"},
+    };
+    const std::string before = everything(cam);
+    for (const Case& c : cases) {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, c.how), 0);
+        const Http got = request(c.method, c.path, c.body, {"HTTP_IF_MATCH=*"});
+        close(fd);
+        EXPECT_EQ(got.status, 503) << c.method << " " << c.path << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"], c.why) << c.method << " " << c.path;
+    }
+    EXPECT_EQ(everything(cam), before);
 }
 
 // Without the rights it needs on the camera, the program says so, with the system's reason.

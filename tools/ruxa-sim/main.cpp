@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "FullIo.h"
 #include "OutOfMemory.h"
 #include "OutputCheck.h"
 #include "RuxaSim.h"
 #include "SimLayout.h"
+#include "UniqueFd.h"
 
 namespace ruxasim {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "FileIo.h"
 #include "OutOfMemory.h"
 #include "OutputCheck.h"
+#include "RegularFile.h"
 #include "sl_prm.h"
 #include "sl_prm_local.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "RegularFile.h"
 #include "RuxaApp.h"
 
 namespace tolvek {

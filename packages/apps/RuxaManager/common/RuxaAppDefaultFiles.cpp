@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "RegularFile.h"
 #include "RuxaApp.h"
 #include "RuxaResources.h"
 

@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 #include "CameraPath.h"
-#include "FileIo.h"
+#include "FileReplacer.h"
+#include "RegularFile.h"
 #include "RuxaApp.h"
 #include "RuxaMaskData.h"
 #include "RuxaResources.h"

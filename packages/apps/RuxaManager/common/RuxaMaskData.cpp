@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "FileIo.h"
+#include "FullIo.h"
 
 namespace tolvek {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "CString.h"
-#include "FileIo.h"
+#include "UniqueFd.h"
 
 namespace tolvek {
 

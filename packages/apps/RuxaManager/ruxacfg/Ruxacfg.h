@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LockFile.h"
 #include "RuxaApp.h"
 #include "RuxacfgChange.h"
 
@@ -104,11 +105,11 @@ class Ruxacfg {
 // Runs one ruxacfg command as the tool does: under the settings lock its command needs (a change
 // exclusively, a reader shared), with the service's stores open only while the lock is held.
 // Returns when the lock is released, so that output goes out after it. A lock that cannot be
-// taken fails the run with kRuxacfgFailed; `locked` is then false (the lock wrote its line to
-// standard error). A change that an earlier run left half made is undone first; the lines that
-// say so go to `notes` when given, else to `errors`.
+// taken fails the run with kRuxacfgFailed; `lock` then tells why (the lock wrote its line to
+// standard error), and is ok() otherwise. A change that an earlier run left half made is undone
+// first; the lines that say so go to `notes` when given, else to `errors`.
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked = nullptr, const std::string* input = nullptr,
+               LockResult* lock = nullptr, const std::string* input = nullptr,
                std::vector<std::string>* notes = nullptr);
 
 // Splits "KEY=VALUE"; false when there is no '='.

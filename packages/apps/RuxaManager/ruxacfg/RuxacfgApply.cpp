@@ -4,7 +4,7 @@
 // store, so that what others wrote meanwhile stays).
 #include <errno.h>
 
-#include "FileIo.h"
+#include "RegularFile.h"
 #include "RuxaSignalHold.h"
 #include "RuxacfgChange.h"
 #include "RuxacfgFaults.h"

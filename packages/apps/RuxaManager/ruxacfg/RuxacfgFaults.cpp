@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "FileIo.h"
+#include "RegularFile.h"
 
 namespace tolvek {
 

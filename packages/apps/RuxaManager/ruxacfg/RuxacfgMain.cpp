@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "FileIo.h"
+#include "FullIo.h"
+#include "RegularFile.h"
 #include "RuxaRecovery.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
@@ -157,7 +158,7 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
 }
 
 int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               bool* locked, const std::string* input, std::vector<std::string>* notes) {
+               LockResult* lock, const std::string* input, std::vector<std::string>* notes) {
     // A change takes the same lock as ruxactl's before the service opens its stores, and holds
     // it until they are released: a change never interleaves with another run's. A reader, a
     // dry run among them, holds it shared over all its reads: what it reports is one moment of
@@ -169,8 +170,8 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
     const bool taken = hold == Ruxacfg::Hold::Exclusive ? settingsLock.acquire(what)
                        : hold == Ruxacfg::Hold::Shared  ? settingsLock.acquireShared(what)
                                                         : true;
-    if (locked != nullptr) {
-        *locked = taken;
+    if (lock != nullptr) {
+        *lock = settingsLock.failure();
     }
     if (!taken) {
         return kRuxacfgFailed;
@@ -185,8 +186,8 @@ int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>
     std::vector<std::string>& told = settled && notes != nullptr ? *notes : errors;
     told.insert(told.end(), recovery.lines.begin(), recovery.lines.end());
     if (!settled) {
-        if (locked != nullptr) {
-            *locked = settingsLock.locked() || hold == Ruxacfg::Hold::Shared;
+        if (lock != nullptr) {
+            *lock = settingsLock.failure();  // the lock may have been taken again and failed
         }
         return kRuxacfgFailed;
     }

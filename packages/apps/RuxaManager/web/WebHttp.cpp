@@ -3,9 +3,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include "FileIo.h"
+#include "FullIo.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 
@@ -55,21 +54,6 @@ const char* reason(int status) {
     }
 }
 
-bool writeAllFd(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 WebRequest webRequestFromEnvironment() {
@@ -108,16 +92,9 @@ int webReadBody(WebRequest& request, int fd) {
         return 413;
     }
     request.body.resize(static_cast<size_t>(request.contentLength));
-    size_t done = 0;
-    while (done < request.body.size()) {
-        const ssize_t n = read(fd, &request.body[done], request.body.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return 400;
-        }
-        done += static_cast<size_t>(n);
+    // Fewer bytes than announced: the client stopped sending, or the read failed.
+    if (readFull(fd, &request.body[0], request.body.size()) != request.body.size()) {
+        return 400;
     }
     return 0;
 }
@@ -194,7 +171,8 @@ bool webWrite(const WebResponse& response, int fd) {
         head += name + ": " + value + "\r\n";
     }
     head += "\r\n";
-    return writeAllFd(fd, head) && (response.status == 204 || writeAllFd(fd, response.body));
+    return writeAll(fd, head.data(), head.size()) &&
+           (response.status == 204 || writeAll(fd, response.body.data(), response.body.size()));
 }
 
 void webLogNotes(const std::vector<std::string>& lines) {

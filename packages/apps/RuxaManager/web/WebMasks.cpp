@@ -98,7 +98,7 @@ bool recovered(RuxaApp& app, RuxaSettingsLock& lock, bool shared) {
 WebResponse webListMasks() {
     RuxaSettingsLock lock;
     if (!lock.acquireShared("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     if (!recovered(app, lock, true)) {
@@ -187,7 +187,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     if (!recovered(app, lock, false)) {
@@ -235,7 +235,7 @@ WebResponse webDeleteMask(const std::string& name) {
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {
-        return webError(503, {"the settings are locked by another change; try again"});
+        return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
     if (!recovered(app, lock, false)) {

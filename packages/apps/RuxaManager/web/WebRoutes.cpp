@@ -1,5 +1,7 @@
 #include "WebRoutes.h"
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 // A ruxacfg command run in this process, as the tool runs it (its lock, its checks).
 struct CfgRun {
     int status = kRuxacfgFailed;
-    bool locked = true;
+    LockResult lock;
     std::string out;
     std::vector<std::string> errors;
 };
@@ -29,7 +31,7 @@ CfgRun runCfg(std::vector<std::string> args, const std::string* input = nullptr)
     CfgRun run;
     std::vector<std::string> notes;
     run.status = ruxacfgRun(static_cast<int>(args.size()), argv.data(), run.out, run.errors,
-                            &run.locked, input, &notes);
+                            &run.lock, input, &notes);
     webLogNotes(notes);
     return run;
 }
@@ -40,8 +42,8 @@ std::vector<std::string> reasons(const CfgRun& run) {
     for (const std::string& line : run.errors) {
         why.push_back(ruxacfgUnnamed(line));
     }
-    if (!run.locked) {
-        why.push_back("the settings are locked by another change; try again");
+    if (!run.lock.ok()) {
+        why.push_back(webLockRefusal(run.lock));
     }
     if (why.empty()) {
         why.push_back("the settings could not be read");
@@ -127,7 +129,7 @@ WebResponse change(const WebRequest& request, std::vector<std::string> args,
     }
     args.insert(args.begin() + 1, options.begin(), options.end());
     CfgRun run = runCfg(args, input);
-    if (!run.locked || run.out.empty()) {
+    if (!run.lock.ok() || run.out.empty()) {
         return webError(503, reasons(run));
     }
     WebResponse response;
@@ -180,6 +182,29 @@ WebResponse methodNotAllowed(const char* allowed) {
 }
 
 }  // namespace
+
+std::string webLockRefusal(const LockResult& lock) {
+    switch (lock.failed) {
+        case LockStep::None:
+            return std::string();
+        case LockStep::TimedOut: {
+            const std::string pid = std::to_string(lock.holder.pid);
+            std::string by = lock.holder.pid > 0 ? "process " + pid : "another process";
+            if (lock.holder.pid > 0 && lock.holder.holding == LockHolding::Reading) {
+                by = "a reader (process " + pid + ")";
+            } else if (lock.holder.pid > 0 && lock.holder.holding == LockHolding::Writing) {
+                by = "another change (process " + pid + ")";
+            }
+            return "the settings are locked by " + by + "; try again";
+        }
+        case LockStep::Refused:
+            return "the settings lock is not a private file of this program's user";
+        case LockStep::Open:
+        case LockStep::Lock:
+            break;
+    }
+    return std::string("the settings lock cannot be taken: ") + strerror(lock.err);
+}
 
 WebResponse webAnswer(WebRequest& request, int bodyFd) {
     const std::string& path = request.path;

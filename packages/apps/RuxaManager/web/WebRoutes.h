@@ -3,6 +3,9 @@
 #ifndef TOLVEK_WEB_ROUTES_H
 #define TOLVEK_WEB_ROUTES_H
 
+#include <string>
+
+#include "LockFile.h"
 #include "WebHttp.h"
 
 namespace tolvek {
@@ -10,6 +13,10 @@ namespace tolvek {
 // Answers one request; its body is read (at most kWebMaxBody) only for a route that takes one,
 // from `bodyFd`.
 WebResponse webAnswer(WebRequest& request, int bodyFd);
+
+// Why the settings lock was not taken, for a 503 answer: who holds it, a reader or a change,
+// and that trying again may succeed; or what is wrong with the lock.
+std::string webLockRefusal(const LockResult& lock);
 
 // The mask folder: its files with their kinds and choices; an upload; a deletion.
 WebResponse webListMasks();
