@@ -224,9 +224,10 @@ class ChangeLock {
     tolvek::LockFile mLock;
 };
 
-// The one reading of a parameter file, from its start: the header, an area of exactly the size
-// its code names, and nothing after it (a file with more is not one this store wrote). The kind
-// of a file and every loader go by it. SYSL_PRM_E_WRONGFILE for anything else.
+// The one reading of a parameter file, from its start: the header and an area of the size its
+// code names. Bytes after the area are not read: a copy tool or a flash layer may pad a file,
+// and it is still the file it was. SYSL_PRM_E_WRONGFILE for anything shorter, an unknown code or
+// a size that is not the code's.
 int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
     if (tolvek::readFull(fd, ph, sizeof *ph) != sizeof *ph) {
         return SYSL_PRM_E_WRONGFILE;
@@ -235,8 +236,7 @@ int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
     if (size == 0 || ph->size != size || tolvek::readFull(fd, dest, size) != size) {
         return SYSL_PRM_E_WRONGFILE;
     }
-    unsigned char extra;
-    return tolvek::readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
+    return SYSL_PRM_OK;
 }
 
 // A temporary file that a save of leaf left when its process was killed: the leaf, then the
@@ -769,10 +769,10 @@ extern "C" int sc_sysl_prm_file_format(const char* path) {
     if (local.c_str() == nullptr) {
         return -1;
     }
+    // The kind is the header's code alone, whatever follows it; the loaders judge the rest.
     tolvek::UniqueFd fd(tolvek::openRegular(local.c_str()));
     SYSL_PRM_HEADER ph;
-    AreaBuffer area;
-    if (!fd.ok() || readParamFile(fd.get(), &ph, area.bytes) != SYSL_PRM_OK) {
+    if (!fd.ok() || tolvek::readFull(fd.get(), &ph, sizeof ph) != sizeof ph) {
         return -1;
     }
     if (isCode(ph, fourCC_CAPA)) {

@@ -202,14 +202,16 @@ TEST_F(SysparamctlTest, KindNamesTheFile) {
     ASSERT_EQ(ctl({"save", "core", "/core.prm"}).status, 0);
     ASSERT_EQ(ctl({"save", "cam", "/cam.prm"}).status, 0);
     writeFile(mRoot.local("/other"), std::string(200, 'x'));
+    // The header's code is the kind, whatever follows it.
+    const std::string core = readFile(mRoot.local("/core.prm"));
+    writeFile(mRoot.local("/core-short.prm"), core.substr(0, core.size() - 1));
+    writeFile(mRoot.local("/header.prm"), readFile(mRoot.local("/cam.prm")).substr(0, 128));
     const struct {
         const char* file;
         const char* out;
     } cases[] = {
-        {"/core.prm", "corefw\n"},
-        {"/cam.prm", "camfw\n"},
-        {"/other", "unknown\n"},
-        {"/missing", "unknown\n"},
+        {"/core.prm", "corefw\n"}, {"/cam.prm", "camfw\n"},         {"/other", "unknown\n"},
+        {"/missing", "unknown\n"}, {"/core-short.prm", "corefw\n"}, {"/header.prm", "camfw\n"},
     };
     for (const auto& c : cases) {
         RunResult r = ctl({"kind", c.file});
@@ -248,6 +250,22 @@ TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
         EXPECT_EQ(r.err, "sysparamctl: open file error: " + named + ": " + strerror(ENOENT) + "\n")
             << args[0];
     }
+}
+
+// A file padded after its area (by a copy tool or a flash layer) is the same file.
+TEST_F(SysparamctlTest, APaddedFileShowsAndLoadsAsItsTwin) {
+    ASSERT_EQ(ctl({"save", "cam", "/twin.prm"}).status, 0);
+    ASSERT_EQ(ctl({"edit", "cam", "--file", "/twin.prm", "VIDEO_FRAME=25fps"}).status, 0);
+    writeFile(mRoot.local("/padded.prm"),
+              readFile(mRoot.local("/twin.prm")) + std::string(65536 - 32896, '\xFF'));
+    RunResult twin = ctl({"show", "cam", "/twin.prm"});
+    RunResult padded = ctl({"show", "cam", "/padded.prm"});
+    EXPECT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(padded.out, twin.out);
+    EXPECT_EQ(ctl({"kind", "/padded.prm"}).out, "camfw\n");
+    RunResult load = ctl({"load", "cam", "/padded.prm"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=25fps\n");
 }
 
 TEST_F(SysparamctlTest, WithoutTheMapDeviceReadsAndEditsFail) {
