@@ -1,7 +1,8 @@
 // Parameter files: the input is a file handed to the loader and to every public operation that
-// loads one. Each must accept exactly a "COPA" file of 128 + 768 bytes or a "CAPA" file of
-// 128 + 32768 bytes whose header size names its area, refuse anything else as a wrong file,
-// and carry the payload through unchanged (into the simulated parameter memory, too).
+// loads one. Each must accept exactly a "COPA" file of at least 128 + 768 bytes or a "CAPA" file
+// of at least 128 + 32768 bytes whose header size names its area, refuse anything else as a
+// wrong file, and carry the payload through unchanged (into the simulated parameter memory,
+// too) whatever follows it. The kind is the header's code alone.
 #include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool isCam = whole && memcmp(data, "CAPA", 4) == 0;
     const uint32_t area = isCore ? SYSL_PRM_COREFW_SIZE : isCam ? SYSL_PRM_CAMFW_SIZE : 0;
     const bool valid =
-        area != 0 && tolvek::fuzz::le32(data + 84) == area && size == kHeaderLen + area;
+        area != 0 && tolvek::fuzz::le32(data + 84) == area && size >= kHeaderLen + area;
     const int wrong = SYSL_PRM_E_WRONGFILE;
 
     SYSL_PRM_HEADER header;
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(memcmp(payload.get(), data + kHeaderLen, area) == 0);
     }
 
-    // The kind agrees with the loaders: only a file they take has one.
-    FUZZ_CHECK(sc_sysl_prm_file_format(kFile) == (!valid ? -1 : isCam ? 0 : 1));
+    // The kind is the code of a whole header, whether the loaders take the file or not.
+    FUZZ_CHECK(sc_sysl_prm_file_format(kFile) == (isCam ? 0 : isCore ? 1 : -1));
 
     const int coreOk = valid && isCore ? SYSL_PRM_OK : wrong;
     const int camOk = valid && isCam ? SYSL_PRM_OK : wrong;
@@ -83,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sc_sysl_prm_copy_corefw_from_file(kFile) == coreOk);
     if (coreOk == SYSL_PRM_OK) {
         FUZZ_CHECK(imageBytes(SYSL_PRM_COREFW_PHYADR, area) ==
-                   std::vector<uint8_t>(data + kHeaderLen, data + size));
+                   std::vector<uint8_t>(data + kHeaderLen, data + kHeaderLen + area));
     }
     FUZZ_CHECK(sc_sysl_prm_copy_camfw_from_file(kFile) == camOk);
     if (camOk == SYSL_PRM_OK) {
         FUZZ_CHECK(imageBytes(SYSL_PRM_CAMFW_PHYADR, area) ==
-                   std::vector<uint8_t>(data + kHeaderLen, data + size));
+                   std::vector<uint8_t>(data + kHeaderLen, data + kHeaderLen + area));
     }
     return 0;
 }

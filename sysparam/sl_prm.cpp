@@ -212,8 +212,9 @@ int applyPairs(int (*set)(SYSL_PRM_PID, uint32_t, Record*), Record* record,
     return result;
 }
 
-// The lock of every change; false, with one line on standard error, when it cannot be taken
-// within the bound.
+// The lock of every change of an area, and of a file from its load to its save, so that two
+// editors never lose each other's changes; false, with one line on standard error, when it
+// cannot be taken within the bound.
 class ChangeLock {
   public:
     ChangeLock() {
@@ -234,9 +235,155 @@ class ChangeLock {
     tolvek::LockFile mLock;
 };
 
-// The one reading of a parameter file, from its start: the header, an area of exactly the size
-// its code names, and nothing after it (a file with more is not one this store wrote). The kind
-// of a file and every loader go by it. SYSL_PRM_E_WRONGFILE for anything else.
+// Who a process acts as: its effective user and group, and whether one group asked about is
+// among its supplementary groups.
+struct Credentials {
+    unsigned long uid;
+    unsigned long gid;
+    bool inGroup;
+};
+
+// The second number after `key` in the status text (the effective of real, effective, saved).
+bool effectiveId(const char* text, const char* key, unsigned long* id) {
+    const char* at = strstr(text, key);
+    if (at == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    strtoul(at + strlen(key), &end, 10);
+    const char* effective = end;
+    *id = strtoul(effective, &end, 10);
+    return end != effective;
+}
+
+// The credentials of a process, asking about `group`; false when it cannot be looked at.
+bool credentialsOf(long pid, gid_t group, Credentials* out) {
+    char path[48];
+    snprintf(path, sizeof path, "/proc/%ld/status", pid);
+    tolvek::UniqueFd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.ok()) {
+        return false;
+    }
+    // The identities come first in the file; a list of groups cut by the buffer loses its last,
+    // possibly partial, number.
+    char text[4096];
+    const size_t length = tolvek::readFull(fd.get(), text, sizeof text - 1);
+    text[length] = '\0';
+    if (!effectiveId(text, "\nUid:", &out->uid) || !effectiveId(text, "\nGid:", &out->gid)) {
+        return false;
+    }
+    out->inGroup = false;
+    const char* groups = strstr(text, "\nGroups:");
+    if (groups == nullptr) {
+        return true;
+    }
+    const char* p = groups + strlen("\nGroups:");
+    const char* lineEnd = strchr(p, '\n');
+    for (;;) {
+        char* next = nullptr;
+        const unsigned long id = strtoul(p, &next, 10);
+        if (next == p || (lineEnd != nullptr ? next > lineEnd : *next == '\0')) {
+            return true;
+        }
+        out->inGroup = out->inGroup || id == group;
+        p = next;
+    }
+}
+
+// Whether the process holding a lock on a file may change that file: root, the file's owner,
+// this run's own user, or a user whom the file's mode lets write it. A process that cannot be
+// looked at may.
+bool holderMayChange(long pid, const struct stat& file) {
+    Credentials who;
+    if (!credentialsOf(pid, file.st_gid, &who)) {
+        return true;
+    }
+    if (who.uid == 0 || who.uid == geteuid() || who.uid == file.st_uid ||
+        (file.st_mode & S_IWOTH) != 0) {
+        return true;
+    }
+    return (file.st_mode & S_IWGRP) != 0 && (who.gid == file.st_gid || who.inGroup);
+}
+
+// Takes the exclusive flock of an open parameter file: the lock under which the camera's other
+// programs read and write one. A holder that may change the file is waited for, within the
+// bound of every lock here; one that may only read it is not, and the file is used without the
+// lock: readers need not keep each other out, and waiting for them would let any user who can
+// read a parameter file stall every run that uses it. SYSL_PRM_E_OPEN with errno when the lock
+// is not had: EWOULDBLOCK, after one line on standard error naming the file and its holder,
+// when a holder kept it for the whole bound.
+int lockParamFile(int fd, const char* name) {
+    struct stat file;
+    if (fstat(fd, &file) != 0) {
+        return SYSL_PRM_E_OPEN;
+    }
+    int err = tolvek::tryLock(fd, LOCK_EX);
+    if (err == EWOULDBLOCK) {
+        const long holder = tolvek::lockHolder(fd);
+        if (holder > 0 && !holderMayChange(holder, file)) {
+            return SYSL_PRM_OK;
+        }
+        err = tolvek::lockWithinBound(fd, LOCK_EX);
+    }
+    if (err == 0) {
+        return SYSL_PRM_OK;
+    }
+    if (err != EWOULDBLOCK) {
+        errno = err;
+        return SYSL_PRM_E_OPEN;
+    }
+    // The holder may have changed during the wait: one that only reads is still no reason to fail.
+    const long holder = tolvek::lockHolder(fd);
+    if (holder > 0 && !holderMayChange(holder, file)) {
+        return SYSL_PRM_OK;
+    }
+    if (holder > 0) {
+        fprintf(stderr, "sysparam: %s is locked by process %ld; gave up after %d s\n", name, holder,
+                tolvek::kLockWaitSeconds);
+    } else {
+        fprintf(stderr, "sysparam: %s is locked by another process; gave up after %d s\n", name,
+                tolvek::kLockWaitSeconds);
+    }
+    fflush(stderr);
+    errno = EWOULDBLOCK;
+    return SYSL_PRM_E_OPEN;
+}
+
+// How often a name is opened again when the file it held was replaced during the lock's wait.
+constexpr int kReopens = 2;
+
+// Opens the parameter file at a local path as openRegular does (with extraFlags) into fd, and
+// takes its lock (name: the camera path, for the line of a lock that is not had). A save by
+// rename while this run waited leaves it holding a file that the name no longer leads to: the
+// name is opened again, so that what is read or replaced is what the name holds now.
+int openLocked(const char* local, const char* name, int extraFlags, tolvek::UniqueFd& fd) {
+    for (int attempt = 0;; ++attempt) {
+        fd.reset(tolvek::openRegular(local, extraFlags));
+        if (!fd.ok()) {
+            return SYSL_PRM_E_OPEN;
+        }
+        const int rc = lockParamFile(fd.get(), name);
+        if (rc != SYSL_PRM_OK) {
+            const int saved = errno;
+            fd.reset();
+            errno = saved;
+            return rc;
+        }
+        struct stat held;
+        struct stat named;
+        const int found =
+            (extraFlags & O_NOFOLLOW) != 0 ? lstat(local, &named) : stat(local, &named);
+        if (attempt == kReopens || found != 0 || fstat(fd.get(), &held) != 0 ||
+            (held.st_dev == named.st_dev && held.st_ino == named.st_ino)) {
+            return SYSL_PRM_OK;
+        }
+    }
+}
+
+// The one reading of a parameter file, from its start: the header and an area of the size its
+// code names. Bytes after the area are not read: a copy tool or a flash layer may pad a file,
+// and it is still the file it was. SYSL_PRM_E_WRONGFILE for anything shorter, an unknown code or
+// a size that is not the code's.
 int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
     if (tolvek::readFull(fd, ph, sizeof *ph) != sizeof *ph) {
         return SYSL_PRM_E_WRONGFILE;
@@ -245,8 +392,26 @@ int readParamFile(int fd, SYSL_PRM_HEADER* ph, void* dest) {
     if (size == 0 || ph->size != size || tolvek::readFull(fd, dest, size) != size) {
         return SYSL_PRM_E_WRONGFILE;
     }
-    unsigned char extra;
-    return tolvek::readFull(fd, &extra, 1) == 0 ? SYSL_PRM_OK : SYSL_PRM_E_WRONGFILE;
+    return SYSL_PRM_OK;
+}
+
+// Loads a parameter file under its lock. `held` keeps the file and its lock for a caller that
+// replaces the file next (an edit), so that no other program's change comes in between; a
+// failed load leaves it closed.
+int loadFile(const char* filename, SYSL_PRM_HEADER* ph, void* dest, tolvek::UniqueFd& held) {
+    tolvek::LocalPath path(filename);
+    if (path.c_str() == nullptr) {
+        errno = ENAMETOOLONG;
+        return SYSL_PRM_E_OPEN;
+    }
+    int rc = openLocked(path.c_str(), filename, 0, held);
+    if (rc == SYSL_PRM_OK) {
+        rc = readParamFile(held.get(), ph, dest);
+    }
+    if (rc != SYSL_PRM_OK) {
+        held.reset();
+    }
+    return rc;
 }
 
 // A temporary file that a save of leaf left when its process was killed: the leaf, then the
@@ -282,6 +447,94 @@ constexpr size_t kTempSuffix = 12;
 
 unsigned threadId() {
     return static_cast<unsigned>(syscall(SYS_gettid));
+}
+
+// Saves a parameter file: the temporary file is written under its own lock and then renamed
+// over the name. The file it replaces is locked across the rename (unless the caller holds it,
+// targetHeld), so that no program that holds it sees it replaced under its lock.
+int saveFile(const char* filename, const SYSL_PRM_HEADER* ph, const void* ptr, bool targetHeld) {
+    if (strlen(filename) + kTempSuffix >= kNameMax) {
+        errno = ENAMETOOLONG;
+        return SYSL_PRM_E_OPEN;
+    }
+    uint32_t size = areaSizeOf(*ph);
+    NSP_REQUIRE(size != 0);
+
+    char tempName[kNameMax];
+    snprintf(tempName, sizeof tempName, "%s%04X%08X", filename, static_cast<unsigned>(getpid()),
+             threadId());
+    tolvek::LocalPath tempPath(tempName);
+    tolvek::LocalPath path(filename);
+    if (tempPath.c_str() == nullptr || path.c_str() == nullptr) {
+        errno = ENAMETOOLONG;
+        return SYSL_PRM_E_OPEN;
+    }
+    // A file saved over keeps its permissions (and, for root, its owner and group): an
+    // owner-only file stays owner-only, and its copy is owner-only from the start. A new file
+    // gets 0666 less the umask. The setuid, setgid and sticky bits are never carried over.
+    struct stat target;
+    const int found = lstat(path.c_str(), &target);
+    if (found != 0 && errno != ENOENT) {
+        return SYSL_PRM_E_OPEN;  // a failed look is not "no file": its mode could be lost
+    }
+    const bool keep = found == 0 && S_ISREG(target.st_mode);
+    // In a folder that others may write to (a /tmp), a file of the name may have been planted:
+    // another user's file is not saved over, and no owner is taken from the file, so that a
+    // save never hands the data to someone else.
+    char folderName[kNameMax];
+    struct stat folder;
+    if (!tolvek::folderOf(path.c_str(), folderName, sizeof folderName) ||
+        stat(folderName, &folder) != 0) {
+        return SYSL_PRM_E_OPEN;
+    }
+    const bool shared = (folder.st_mode & S_IWOTH) != 0;
+    if (keep && shared && target.st_uid != geteuid()) {
+        errno = EACCES;
+        return SYSL_PRM_E_OPEN;
+    }
+    const mode_t createMode = keep ? 0600 : 0666;
+    // Saves killed before their rename left their temporary files beside the file: they go.
+    const char* slash = strrchr(path.c_str(), '/');
+    const char* leaf = slash == nullptr ? path.c_str() : slash + 1;
+    tolvek::removeLeftovers(
+        folderName, [leaf](const char* name) { return isDeadSaveOf(name, leaf, strlen(leaf)); });
+    // The temporary name is predictable: it is created here or not used, never adopted.
+    tolvek::FileReplacer temp;
+    if (!temp.createNamed(tempPath.c_str(), createMode)) {
+        return SYSL_PRM_E_OPEN;
+    }
+    int rc = lockParamFile(temp.fd(), tempName);
+    if (rc != SYSL_PRM_OK) {
+        return rc;
+    }
+    if (keep &&
+        ((geteuid() == 0 && !shared && fchown(temp.fd(), target.st_uid, target.st_gid) != 0) ||
+         fchmod(temp.fd(), target.st_mode & 0777) != 0)) {
+        return SYSL_PRM_E_WRITE;
+    }
+    // The file must be on the medium before it replaces the old one; sync() reports nothing, so
+    // the file's own flush is what tells.
+    if (!temp.write(ph, sizeof *ph) || !temp.write(ptr, size) || !temp.finish()) {
+        return SYSL_PRM_E_WRITE;
+    }
+    sync();
+    tolvek::UniqueFd old;
+    if (!targetHeld) {
+        rc = openLocked(path.c_str(), filename, O_NOFOLLOW, old);
+        // No file to wait for: none, a link or anything else that the rename replaces whole, or
+        // one this user may not read (and so cannot lock).
+        const bool none =
+            !old.ok() && (errno == ENOENT || errno == ELOOP || errno == EINVAL || errno == EACCES);
+        if (rc != SYSL_PRM_OK && !none) {
+            return rc;
+        }
+    }
+    const bool renamed = temp.renameOver(path.c_str());
+    old.reset();
+    if (!renamed || !tolvek::syncDirectoryOf(path.c_str())) {
+        return SYSL_PRM_E_WRITE;
+    }
+    return SYSL_PRM_OK;
 }
 
 void printLine(const char* fmt, const char* keyword, const char* text) {
@@ -320,7 +573,7 @@ int copyAreaToFile(const char* filename, const char* fourcc, uint32_t phyadr, ui
     }
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
     SYSL_PRM_HEADER ph;
     initHeader(&ph, fourcc, phyadr, size);
@@ -338,7 +591,7 @@ int copyFileToArea(const char* filename, const char* fourcc, uint32_t phyadr, ui
     }
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
@@ -364,10 +617,13 @@ int editFile(const char* filename, const SYSL_PRM_RECORDPAIR* pairs, int count, 
     // One lock from the load to the save: a concurrent editor of the file waits for this one.
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
+    // The file's own lock too, from the load to the rename: a program that changes the file
+    // under that lock waits, and is not overwritten with what was read before its change.
     SYSL_PRM_HEADER ph;
-    int rc = nsp_load_from_file(filename, &ph, area->bytes);
+    tolvek::UniqueFd held;
+    int rc = loadFile(filename, &ph, area->bytes, held);
     if (rc != SYSL_PRM_OK) {
         return rc;
     }
@@ -379,7 +635,7 @@ int editFile(const char* filename, const SYSL_PRM_RECORDPAIR* pairs, int count, 
         return rc;
     }
     nsp_set_current_date(&ph);
-    return nsp_save_to_file(filename, &ph, area->bytes);
+    return saveFile(filename, &ph, area->bytes, true);
 }
 
 }  // namespace
@@ -529,7 +785,7 @@ extern "C" int sc_sysl_prm_edit_corefw(const SYSL_PRM_RECORDPAIR* pairs, int cou
     }
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
     SYSL_PRM_HEADER ph;
     nsp_init_file_header_corefw(&ph);
@@ -548,7 +804,7 @@ extern "C" int sc_sysl_prm_edit_camfw(const SYSL_PRM_RECORDPAIR* pairs, int coun
     }
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
     SYSL_PRM_HEADER ph;
     nsp_init_file_header_camfw(&ph);
@@ -598,91 +854,15 @@ extern "C" int nsp_load_from_file(const char* filename, SYSL_PRM_HEADER* ph, voi
     NSP_REQUIRE(filename != nullptr);
     NSP_REQUIRE(ph != nullptr);
     NSP_REQUIRE(dest != nullptr);
-    tolvek::LocalPath path(filename);
-    if (path.c_str() == nullptr) {
-        errno = ENAMETOOLONG;
-        return SYSL_PRM_E_OPEN;
-    }
-    tolvek::UniqueFd fd(tolvek::openRegular(path.c_str()));
-    if (!fd.ok()) {
-        return SYSL_PRM_E_OPEN;
-    }
-    const int rc = readParamFile(fd.get(), ph, dest);
-    if (rc != SYSL_PRM_OK) {
-        return rc;
-    }
-    return SYSL_PRM_OK;
+    tolvek::UniqueFd lock;
+    return loadFile(filename, ph, dest, lock);
 }
 
 extern "C" int nsp_save_to_file(const char* filename, const SYSL_PRM_HEADER* ph, const void* ptr) {
     NSP_REQUIRE(filename != nullptr);
     NSP_REQUIRE(ph != nullptr);
     NSP_REQUIRE(ptr != nullptr);
-    if (strlen(filename) + kTempSuffix >= kNameMax) {
-        errno = ENAMETOOLONG;
-        return SYSL_PRM_E_OPEN;
-    }
-    uint32_t size = areaSizeOf(*ph);
-    NSP_REQUIRE(size != 0);
-
-    char tempName[kNameMax];
-    snprintf(tempName, sizeof tempName, "%s%04X%08X", filename, static_cast<unsigned>(getpid()),
-             threadId());
-    tolvek::LocalPath tempPath(tempName);
-    tolvek::LocalPath path(filename);
-    if (tempPath.c_str() == nullptr || path.c_str() == nullptr) {
-        errno = ENAMETOOLONG;
-        return SYSL_PRM_E_OPEN;
-    }
-    // A file saved over keeps its permissions (and, for root, its owner and group): an
-    // owner-only file stays owner-only, and its copy is owner-only from the start. A new file
-    // gets 0666 less the umask. The setuid, setgid and sticky bits are never carried over.
-    struct stat target;
-    const int found = lstat(path.c_str(), &target);
-    if (found != 0 && errno != ENOENT) {
-        return SYSL_PRM_E_OPEN;  // a failed look is not "no file": its mode could be lost
-    }
-    const bool keep = found == 0 && S_ISREG(target.st_mode);
-    // In a folder that others may write to (a /tmp), a file of the name may have been planted:
-    // another user's file is not saved over, and no owner is taken from the file, so that a
-    // save never hands the data to someone else.
-    char folderName[kNameMax];
-    struct stat folder;
-    if (!tolvek::folderOf(path.c_str(), folderName, sizeof folderName) ||
-        stat(folderName, &folder) != 0) {
-        return SYSL_PRM_E_OPEN;
-    }
-    const bool shared = (folder.st_mode & S_IWOTH) != 0;
-    if (keep && shared && target.st_uid != geteuid()) {
-        errno = EACCES;
-        return SYSL_PRM_E_OPEN;
-    }
-    const mode_t createMode = keep ? 0600 : 0666;
-    // Saves killed before their rename left their temporary files beside the file: they go.
-    const char* slash = strrchr(path.c_str(), '/');
-    const char* leaf = slash == nullptr ? path.c_str() : slash + 1;
-    tolvek::removeLeftovers(
-        folderName, [leaf](const char* name) { return isDeadSaveOf(name, leaf, strlen(leaf)); });
-    // The temporary name is predictable: it is created here or not used, never adopted.
-    tolvek::FileReplacer temp;
-    if (!temp.createNamed(tempPath.c_str(), createMode)) {
-        return SYSL_PRM_E_OPEN;
-    }
-    if (keep &&
-        ((geteuid() == 0 && !shared && fchown(temp.fd(), target.st_uid, target.st_gid) != 0) ||
-         fchmod(temp.fd(), target.st_mode & 0777) != 0)) {
-        return SYSL_PRM_E_WRITE;
-    }
-    // The file must be on the medium before it replaces the old one; sync() reports nothing, so
-    // the file's own flush is what tells.
-    if (!temp.write(ph, sizeof *ph) || !temp.write(ptr, size) || !temp.finish()) {
-        return SYSL_PRM_E_WRITE;
-    }
-    sync();
-    if (!temp.renameOver(path.c_str()) || !tolvek::syncDirectoryOf(path.c_str())) {
-        return SYSL_PRM_E_WRITE;
-    }
-    return SYSL_PRM_OK;
+    return saveFile(filename, ph, ptr, false);
 }
 
 extern "C" void nsp_set_current_date(SYSL_PRM_HEADER* ph) {
@@ -760,7 +940,7 @@ extern "C" int sc_sysl_prm_copy_file(const char* src, const char* dst) {
     }
     ChangeLock lock;
     if (!lock.locked()) {
-        return SYSL_PRM_E_LINUX;
+        return SYSL_PRM_E_OPEN;
     }
     SYSL_PRM_HEADER ph;
     AreaBuffer area;
@@ -779,10 +959,11 @@ extern "C" int sc_sysl_prm_file_format(const char* path) {
     if (local.c_str() == nullptr) {
         return -1;
     }
+    // The kind is the header's code alone, whatever follows it; the loaders judge the rest. Not
+    // locked: a look at a code waits for no one.
     tolvek::UniqueFd fd(tolvek::openRegular(local.c_str()));
     SYSL_PRM_HEADER ph;
-    AreaBuffer area;
-    if (!fd.ok() || readParamFile(fd.get(), &ph, area.bytes) != SYSL_PRM_OK) {
+    if (!fd.ok() || tolvek::readFull(fd.get(), &ph, sizeof ph) != sizeof ph) {
         return -1;
     }
     if (isCode(ph, fourCC_CAPA)) {

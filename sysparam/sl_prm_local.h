@@ -27,8 +27,10 @@ extern "C" {
 #define SYSL_PRM_MAP_DEVICE "/dev/arm9_map_shared"
 #define SYSL_PRM_MAP_GET_BASE 0x800C7000u
 /* Serialises every change of a parameter area or file: held from the read to the write, so that
- * concurrent editors lose nothing. Readers take no lock: areas change in one copy, files by
- * rename. */
+ * concurrent editors lose nothing. Readers of an area take no lock: an area changes in one copy.
+ * Parameter files have their own lock besides, the one the camera's other programs take: an
+ * exclusive flock of the file a load opens, of a save's temporary file, and of the file a save
+ * replaces. */
 #define SYSL_PRM_LOCK_FILE "/var/lock/sysparam.lock"
 /* Where the SD-card probe looks for "mmcblk" entries. */
 #define SYSL_PRM_BLOCK_DIR "/sys/class/block/"

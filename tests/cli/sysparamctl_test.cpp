@@ -2,9 +2,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,14 +208,16 @@ TEST_F(SysparamctlTest, KindNamesTheFile) {
     ASSERT_EQ(ctl({"save", "core", "/core.prm"}).status, 0);
     ASSERT_EQ(ctl({"save", "cam", "/cam.prm"}).status, 0);
     writeFile(mRoot.local("/other"), std::string(200, 'x'));
+    // The header's code is the kind, whatever follows it.
+    const std::string core = readFile(mRoot.local("/core.prm"));
+    writeFile(mRoot.local("/core-short.prm"), core.substr(0, core.size() - 1));
+    writeFile(mRoot.local("/header.prm"), readFile(mRoot.local("/cam.prm")).substr(0, 128));
     const struct {
         const char* file;
         const char* out;
     } cases[] = {
-        {"/core.prm", "corefw\n"},
-        {"/cam.prm", "camfw\n"},
-        {"/other", "unknown\n"},
-        {"/missing", "unknown\n"},
+        {"/core.prm", "corefw\n"}, {"/cam.prm", "camfw\n"},         {"/other", "unknown\n"},
+        {"/missing", "unknown\n"}, {"/core-short.prm", "corefw\n"}, {"/header.prm", "camfw\n"},
     };
     for (const auto& c : cases) {
         RunResult r = ctl({"kind", c.file});
@@ -248,6 +256,172 @@ TEST_F(SysparamctlTest, FilesRoundTripThroughEditCopyShowAndLoad) {
         EXPECT_EQ(r.err, "sysparamctl: open file error: " + named + ": " + strerror(ENOENT) + "\n")
             << args[0];
     }
+}
+
+// A file padded after its area (by a copy tool or a flash layer) is the same file.
+TEST_F(SysparamctlTest, APaddedFileShowsAndLoadsAsItsTwin) {
+    ASSERT_EQ(ctl({"save", "cam", "/twin.prm"}).status, 0);
+    ASSERT_EQ(ctl({"edit", "cam", "--file", "/twin.prm", "VIDEO_FRAME=25fps"}).status, 0);
+    writeFile(mRoot.local("/padded.prm"),
+              readFile(mRoot.local("/twin.prm")) + std::string(65536 - 32896, '\xFF'));
+    RunResult twin = ctl({"show", "cam", "/twin.prm"});
+    RunResult padded = ctl({"show", "cam", "/padded.prm"});
+    EXPECT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(padded.out, twin.out);
+    EXPECT_EQ(ctl({"kind", "/padded.prm"}).out, "camfw\n");
+    RunResult load = ctl({"load", "cam", "/padded.prm"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(ctl({"get", "VIDEO_FRAME"}).out, "VIDEO_FRAME=25fps\n");
+}
+
+// Another program that takes a parameter file's lock (an exclusive flock of the file it opens),
+// holds it for a while and, before letting go, changes the file as a save does: a new file with
+// the payload byte at `offset` set to `value`, renamed over the name. It exits 0 when nobody
+// replaced the file while it held the lock. A hold of -1 never lets go.
+class LockingProgram {
+  public:
+    LockingProgram(const std::string& path, int holdMs, size_t offset = 0, char value = 0) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        mPid = fork();
+        if (mPid == 0) {
+            close(ready[0]);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) {
+                _exit(2);
+            }
+            if (holdMs < 0) {
+                for (;;) {
+                    pause();
+                }
+            }
+            usleep(static_cast<useconds_t>(holdMs) * 1000);
+            struct stat held;
+            struct stat named;
+            const bool replaced = fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 ||
+                                  held.st_ino != named.st_ino;
+            std::string bytes = readFile(path);
+            bytes.at(128 + offset) = value;
+            writeFile(path + ".new", bytes);
+            _exit(rename((path + ".new").c_str(), path.c_str()) != 0 ? 3 : replaced ? 1 : 0);
+        }
+        close(ready[1]);
+        char byte;
+        mHeld = mPid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockingProgram() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    LockingProgram(const LockingProgram&) = delete;
+    LockingProgram& operator=(const LockingProgram&) = delete;
+
+    bool held() const { return mHeld; }
+    pid_t pid() const { return mPid; }
+    // Its exit status, once it has let go.
+    int finish() {
+        int status = 0;
+        const bool ended = waitpid(mPid, &status, 0) == mPid;
+        mPid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t mPid = -1;
+    bool mHeld = false;
+};
+
+// Every load and save of a parameter file waits while another program holds the file's lock:
+// what is read is the file as that program left it, and nothing replaces the file under it.
+TEST_F(SysparamctlTest, ParameterFilesWaitForTheirOwnLock) {
+    ASSERT_EQ(ctl({"save", "cam", "/F"}).status, 0);
+    const std::string saved = readFile(mRoot.local("/F"));
+    const std::string path = mRoot.local("/F");
+    const struct {
+        std::vector<std::string> args;
+        std::function<void(const RunResult&)> check;
+    } cases[] = {
+        {{"show", "cam", "/F"},
+         [](const RunResult& r) { EXPECT_EQ(splitLines(r.out).at(6), "VIDEO_FRAME=25fps"); }},
+        {{"load", "cam", "/F"},
+         [this](const RunResult&) { EXPECT_EQ(memory()[kCamOffset + 6], 33); }},
+        {{"edit", "cam", "--file", "/F", "SSP_TIMER=0x1234"},
+         [this](const RunResult&) {
+             const std::string file = readFile(mRoot.local("/F"));
+             EXPECT_EQ(file[128 + 6], 33) << "the other program's change is lost";
+             EXPECT_EQ(file.substr(128 + 18, 2), "\x34\x12");
+         }},
+        {{"save", "cam", "/F"},
+         [&](const RunResult&) { EXPECT_EQ(readFile(path).substr(128), saved.substr(128)); }},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, saved);
+        writeFile(image(),
+                  std::string(kImageSize, '\0').replace(kCamOffset, 32768, saved.substr(128)));
+        LockingProgram other(path, 700, 6, 33);  // VIDEO_FRAME 25fps
+        ASSERT_TRUE(other.held());
+        RunResult r = ctl(c.args);
+        EXPECT_EQ(other.finish(), 0) << c.args[0] << ": the file was replaced under its lock";
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.args[0];
+        c.check(r);
+    }
+}
+
+// A holder that never lets go: each run gives up after the bound with the library's line
+// naming the holder and an open error, and changes nothing.
+TEST_F(SysparamctlTest, AStuckHolderOfAFileFailsTheRunAfterTheBound) {
+    ASSERT_EQ(ctl({"save", "cam", "/F"}).status, 0);
+    const std::string file = readFile(mRoot.local("/F"));
+    const std::string before = memory();
+    LockingProgram stuck(mRoot.local("/F"), -1);
+    ASSERT_TRUE(stuck.held());
+    const std::vector<std::string> commands[] = {
+        {"show", "cam", "/F"},
+        {"load", "cam", "/F"},
+        {"edit", "cam", "--file", "/F", "VIDEO_FRAME=25fps"},
+        {"save", "cam", "/F"},
+    };
+    for (const auto& args : commands) {
+        const auto start = std::chrono::steady_clock::now();
+        RunResult r = ctl(args);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err, "sysparam: /F is locked by process " + std::to_string(stuck.pid()) +
+                             "; gave up after 5 s\nsysparamctl: open file error: /F: " +
+                             strerror(EWOULDBLOCK) + "\n")
+            << args[0];
+        EXPECT_GT(seconds, 4.5) << args[0];
+        EXPECT_LT(seconds, 15.0) << args[0];
+        EXPECT_EQ(readFile(mRoot.local("/F")), file) << args[0];
+        EXPECT_EQ(memory(), before) << args[0];
+    }
+    // The kind is no load: it does not wait.
+    EXPECT_EQ(ctl({"kind", "/F"}).out, "camfw\n");
+}
+
+// The editors' lock, held for good, fails a change the same way: an open error, never a
+// "Linux system error".
+TEST_F(SysparamctlTest, AStuckHolderOfTheEditorsLockFailsAChangeWithAnOpenError) {
+    const std::string lock = mRoot.local("/var/lock/sysparam.lock");
+    writeFile(lock, "");
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    const std::string before = memory();
+    LockingProgram stuck(lock, -1);
+    ASSERT_TRUE(stuck.held());
+    RunResult r = ctl({"edit", "cam", "VIDEO_FRAME=25fps"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sysparam: " + lock + " is locked by process " + std::to_string(stuck.pid()) +
+                         "; gave up after 5 s\nsysparamctl: open file error: " +
+                         strerror(EWOULDBLOCK) + "\n");
+    EXPECT_EQ(memory(), before);
 }
 
 TEST_F(SysparamctlTest, WithoutTheMapDeviceReadsAndEditsFail) {

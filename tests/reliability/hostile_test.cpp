@@ -152,6 +152,46 @@ TEST_F(HostileCamera, LocksOfAnUnprivilegedUserStallNothing) {
     EXPECT_EQ(camera.show("od.interval"), "5");
 }
 
+// The lock of a user who may change a parameter file (its owner; anyone, when the file is open
+// to all for writing) is that of a writer: it is waited for, within the bound, as another
+// program's lock on the file; only a user who may just read the file is not waited for.
+TEST_F(HostileCamera, AParameterFileIsWaitedForWhenItsHolderMayChangeIt) {
+    if (!canRunAsNobody()) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    const std::string file = local(kParamFile);
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"nobody's file", kNobody, 0644},
+        {"root's file open to all", 0, 0666},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const std::string before = ruxatest::readFile(file);
+        LockHolder holder(file, true);
+        ASSERT_TRUE(holder.held()) << c.what;
+        for (const Command& cmd : std::vector<Command>{
+                 {"sysparamctl", "show", "cam", kParamFile},
+                 {"sysparamctl", "edit", "cam", "--file", kParamFile, "VIDEO_FRAME=2"}}) {
+            Timed t = timed(cmd);
+            EXPECT_EQ(t.r.status, 1) << c.what << ": " << ruxarel::joined(cmd);
+            EXPECT_EQ(
+                t.r.err.rfind(std::string("sysparam: ") + kParamFile + " is locked by process " +
+                                  std::to_string(holder.pid()) + "; gave up after 5 s\n",
+                              0),
+                0u)
+                << c.what << ": " << t.r.err;
+            EXPECT_GT(t.seconds, 4.5) << c.what << ": " << ruxarel::joined(cmd);
+            EXPECT_LT(t.seconds, 15.0) << c.what << ": " << ruxarel::joined(cmd);
+        }
+        EXPECT_EQ(ruxatest::readFile(file), before) << c.what;
+    }
+}
+
 // A stuck run that holds a lock: writers give up after the bound with one line naming the lock
 // and its holder, and change nothing; requests that cannot write do not wait at all.
 TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {

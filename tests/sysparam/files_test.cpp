@@ -122,49 +122,65 @@ TEST_F(FileTest, FromFileRefusesTheOtherAreasFile) {
     EXPECT_EQ(imageBytes(), before);
 }
 
-// The kind of a file is what the loaders read it as: a header alone, or a short area, is none.
-TEST_F(FileTest, FileKindIsWhatTheLoadersRead) {
+// The kind of a file is its header's code alone, once a whole header can be read: the size
+// field and what follows the header are the loaders' to judge.
+TEST_F(FileTest, FileKindIsTheHeaderCodeAlone) {
     ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
     ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
-    writeFile(local("/short"), std::string(100, 'C'));
-    writeFile(local("/header-only"), header("COPA", 0, 0));
-    writeFile(local("/other"), header("CAPX", 0x60001000, 32768) + std::string(32768, '\0'));
-    writeFile(local("/truncated-cam"), header("CAPA", 0x60001000, 32768));
+    const std::string core = readFile(local("/core.prm"));
+    const std::string cam = readFile(local("/cam.prm"));
     const struct {
-        const char* path;
+        const char* name;
+        std::string bytes;
         int kind;
-    } cases[] = {
-        {"/core.prm", 1},     {"/cam.prm", 0}, {"/short", -1},         {"/missing", -1},
-        {"/header-only", -1}, {"/other", -1},  {"/truncated-cam", -1}, {"/", -1},
+    } files[] = {
+        {"core file", core, 1},
+        {"camera file", cam, 0},
+        {"core file one byte short", core.substr(0, kCoreFile - 1), 1},
+        {"camera file one byte short", cam.substr(0, kCamFile - 1), 0},
+        {"core header alone", core.substr(0, kHeader), 1},
+        {"camera header alone", cam.substr(0, kHeader), 0},
+        {"core code, camera size", header("COPA", 0x60000000, 32768) + core.substr(kHeader), 1},
+        {"camera code, size 0", header("CAPA", 0, 0), 0},
+        {"core file with trailing bytes", core + std::string(100, 'x'), 1},
+        {"camera file with trailing bytes", cam + cam, 0},
+        {"header one byte short", core.substr(0, kHeader - 1), -1},
+        {"100 bytes", std::string(100, 'C'), -1},
+        {"empty", "", -1},
+        {"unknown code", header("CAPX", 0x60001000, 32768) + cam.substr(kHeader), -1},
+        {"lower-case code", header("copa", 0x60000000, 768) + core.substr(kHeader), -1},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sc_sysl_prm_file_format(c.path), c.kind) << c.path;
+    for (const auto& f : files) {
+        writeFile(local("/f.prm"), f.bytes);
+        EXPECT_EQ(sc_sysl_prm_file_format("/f.prm"), f.kind) << f.name;
     }
+    EXPECT_EQ(sc_sysl_prm_file_format("/missing"), -1);
+    EXPECT_EQ(sc_sysl_prm_file_format("/"), -1);
     EXPECT_EQ(sc_sysl_prm_file_format(nullptr), -1);
 }
 
-// Files that are not what their header says are refused by every loader, are of no kind, and are
-// never read past the buffers (the sanitizer build watches that).
+// Files that are not what their header says, or shorter than its area, are refused by every
+// loader (their kind is still their code), and are never read past the buffers (the sanitizer
+// build watches that).
 TEST_F(FileTest, MalformedFilesAreWrongFiles) {
     const std::string camPayload(32768, '\x33');
     const std::string corePayload(768, '\x44');
     const struct {
         const char* name;
         std::string bytes;
+        int kind;
     } files[] = {
-        {"empty", ""},
-        {"short header", header("CAPA", 0x60001000, 32768).substr(0, 127)},
-        {"header only", header("CAPA", 0x60001000, 32768)},
-        {"short payload", header("CAPA", 0x60001000, 32768) + camPayload.substr(1)},
-        {"short core payload", header("COPA", 0x60000000, 768) + corePayload.substr(0, 767)},
-        {"trailing bytes", header("CAPA", 0x60001000, 32768) + camPayload + "x"},
-        {"trailing core bytes", header("COPA", 0x60000000, 768) + corePayload + camPayload},
-        {"unknown code", header("CAPX", 0x60001000, 32768) + camPayload},
-        {"lower-case code", header("capa", 0x60001000, 32768) + camPayload},
-        {"core code, camera size", header("COPA", 0x60000000, 32768) + camPayload},
-        {"camera code, core size", header("CAPA", 0x60001000, 768) + corePayload},
-        {"oversized size", header("CAPA", 0x60001000, 0x10000) + camPayload + camPayload},
-        {"huge size", header("COPA", 0x60000000, 0xFFFFFFFF) + camPayload},
+        {"empty", "", -1},
+        {"short header", header("CAPA", 0x60001000, 32768).substr(0, 127), -1},
+        {"header only", header("CAPA", 0x60001000, 32768), 0},
+        {"short payload", header("CAPA", 0x60001000, 32768) + camPayload.substr(1), 0},
+        {"short core payload", header("COPA", 0x60000000, 768) + corePayload.substr(0, 767), 1},
+        {"unknown code", header("CAPX", 0x60001000, 32768) + camPayload, -1},
+        {"lower-case code", header("capa", 0x60001000, 32768) + camPayload, -1},
+        {"core code, camera size", header("COPA", 0x60000000, 32768) + camPayload, 1},
+        {"camera code, core size", header("CAPA", 0x60001000, 768) + corePayload, 0},
+        {"oversized size", header("CAPA", 0x60001000, 0x10000) + camPayload + camPayload, 0},
+        {"huge size", header("COPA", 0x60000000, 0xFFFFFFFF) + camPayload, 1},
     };
     const std::string before = imageBytes();
     const SYSL_PRM_RECORDPAIR pair = {SYSL_PRM_PID_BOOTTYPE, 2};
@@ -180,12 +196,79 @@ TEST_F(FileTest, MalformedFilesAreWrongFiles) {
             << f.name;
         EXPECT_EQ(sc_sysl_prm_edit_corefw_file("/bad.prm", &pair, 1), SYSL_PRM_E_WRONGFILE)
             << f.name;
-        EXPECT_EQ(sc_sysl_prm_file_format("/bad.prm"), -1) << f.name;
+        EXPECT_EQ(sc_sysl_prm_file_format("/bad.prm"), f.kind) << f.name;
         EXPECT_EQ(out.text(), "") << f.name;
         EXPECT_FALSE(exists(local("/copy.prm"))) << f.name;
         EXPECT_EQ(readFile(local("/bad.prm")), f.bytes) << f.name;
     }
     EXPECT_EQ(imageBytes(), before);
+}
+
+// Bytes after the area (a copy tool's or a flash layer's padding) are ignored: a padded file
+// shows, loads, copies and edits as the file without them.
+TEST_F(FileTest, PaddedFilesActAsTheirUnpaddedTwins) {
+    ASSERT_EQ(sc_sysl_prm_copy_camfw_to_file("/cam.prm"), SYSL_PRM_OK);
+    ASSERT_EQ(sc_sysl_prm_copy_corefw_to_file("/core.prm"), SYSL_PRM_OK);
+    const struct {
+        const char* twin;
+        int (*show)(const char*, const char*);
+        int (*load)(const char*);
+        int (*edit)(const char*, const SYSL_PRM_RECORDPAIR*, int);
+        SYSL_PRM_RECORDPAIR pair;
+        size_t offset;
+        size_t size;
+    } kinds[] = {
+        {"/cam.prm",
+         sc_sysl_prm_show_camfw_file,
+         sc_sysl_prm_copy_camfw_from_file,
+         sc_sysl_prm_edit_camfw_file,
+         {SYSL_PRM_PID_VIDEO_FRAME, 33},
+         kCamOffset,
+         32768},
+        {"/core.prm",
+         sc_sysl_prm_show_corefw_file,
+         sc_sysl_prm_copy_corefw_from_file,
+         sc_sysl_prm_edit_corefw_file,
+         {SYSL_PRM_PID_BOOTTYPE, 4},
+         kCoreOffset,
+         768},
+    };
+    const std::string paddings[] = {"x", std::string(65536, '\xFF'),
+                                    header("COPA", 0x60000000, 768) + std::string(768, '\0')};
+    for (const auto& k : kinds) {
+        const std::string twin = readFile(local(k.twin));
+        std::string twinShown;
+        {
+            Capture out(1);
+            ASSERT_EQ(k.show(k.twin, "%s=%s\n"), SYSL_PRM_OK);
+            twinShown = out.text();
+        }
+        for (const std::string& padding : paddings) {
+            const std::string what = std::string(k.twin) + " + " + std::to_string(padding.size());
+            writeFile(local("/padded.prm"), twin + padding);
+            {
+                Capture out(1);
+                EXPECT_EQ(k.show("/padded.prm", "%s=%s\n"), SYSL_PRM_OK) << what;
+                EXPECT_EQ(out.text(), twinShown) << what;
+            }
+            ruxatest::writeFile(image(), std::string(kImageSize, '\0'));
+            EXPECT_EQ(k.load("/padded.prm"), SYSL_PRM_OK) << what;
+            EXPECT_EQ(imageBytes().substr(k.offset, k.size), twin.substr(kHeader)) << what;
+            EXPECT_EQ(sc_sysl_prm_copy_file("/padded.prm", "/copy.prm"), SYSL_PRM_OK) << what;
+            EXPECT_EQ(readFile(local("/copy.prm")), twin) << what;
+            // An edit writes the file anew: header and area, the padding gone.
+            writeFile(local("/edited.prm"), twin);
+            ASSERT_EQ(k.edit("/edited.prm", &k.pair, 1), SYSL_PRM_OK) << what;
+            ASSERT_EQ(k.edit("/padded.prm", &k.pair, 1), SYSL_PRM_OK) << what;
+            const std::string edited = readFile(local("/edited.prm"));
+            const std::string padded = readFile(local("/padded.prm"));
+            ASSERT_EQ(padded.size(), twin.size()) << what;
+            EXPECT_EQ(padded.substr(0, 16) + padded.substr(48),
+                      twin.substr(0, 16) + edited.substr(48))
+                << what << ": all but the date as the twin's edit";
+            EXPECT_NE(padded.substr(kHeader), twin.substr(kHeader)) << what;
+        }
+    }
 }
 
 TEST_F(FileTest, ShowCameraAreaThroughAFormat) {
