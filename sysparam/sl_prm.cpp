@@ -317,13 +317,14 @@ int lockParamFile(int fd, const char* name) {
     if (fstat(fd, &file) != 0) {
         return SYSL_PRM_E_OPEN;
     }
-    int err = tolvek::tryLock(fd, LOCK_EX);
+    int err = tolvek::tryLock(fd);
     if (err == EWOULDBLOCK) {
-        const long holder = tolvek::lockHolder(fd);
+        const long holder = tolvek::lockHolder(fd).pid;
         if (holder > 0 && !holderMayChange(holder, file)) {
             return SYSL_PRM_OK;
         }
-        err = tolvek::lockWithinBound(fd, LOCK_EX);
+        err = tolvek::lockWithinBound(fd, false,
+                                      tolvek::lockClockMs() + tolvek::kLockWaitSeconds * 1000LL);
     }
     if (err == 0) {
         return SYSL_PRM_OK;
@@ -333,7 +334,7 @@ int lockParamFile(int fd, const char* name) {
         return SYSL_PRM_E_OPEN;
     }
     // The holder may have changed during the wait: one that only reads is still no reason to fail.
-    const long holder = tolvek::lockHolder(fd);
+    const long holder = tolvek::lockHolder(fd).pid;
     if (holder > 0 && !holderMayChange(holder, file)) {
         return SYSL_PRM_OK;
     }
