@@ -419,7 +419,7 @@ TEST_F(SysparamctlTest, AStuckHolderOfTheEditorsLockFailsAChangeWithAnOpenError)
     RunResult r = ctl({"edit", "cam", "VIDEO_FRAME=25fps"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "sysparam: " + lock + " is locked by process " + std::to_string(stuck.pid()) +
-                         "; gave up after 5 s\nsysparamctl: open file error: " +
+                         " (changing); gave up after 5 s\nsysparamctl: open file error: " +
                          strerror(EWOULDBLOCK) + "\n");
     EXPECT_EQ(memory(), before);
 }
