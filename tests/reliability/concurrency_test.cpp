@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -586,6 +588,123 @@ TEST(LockContention, NoWriterGivesUpAndNoChangeIsLost) {
     ruxarel::reportFigures("lock contention | 16 writers (12 ruxactl, 4 ruxacfg) for " +
                            std::to_string(kSeconds) + " s | " + std::to_string(total) +
                            " runs, none gave up");
+}
+
+// The seconds a contention run lasts: RUXA_CONTENTION_SECONDS for a shorter local run, else 60.
+int contentionSeconds() {
+    const char* text = getenv("RUXA_CONTENTION_SECONDS");
+    const int seconds = text != nullptr ? atoi(text) : 0;
+    return seconds > 0 ? seconds : 60;
+}
+
+// A steady stream of readers does not starve the writers. Sixteen loops of `ruxacfg show --json`
+// read a TA setting file grown to near the stores' 8 MiB bound, so that their shared holds of the
+// settings lock overlap all the time, while four writers change TA with `ruxacfg set`: no writer
+// gives up after the lock's bound (the kernel alone lets every new reader share the lock past a
+// waiting writer), every writer's last value is in the file and the engine, and no read fails.
+TEST(ReadersAndWriters, AStreamOfReadersStarvesNoWriter) {
+    const int seconds = contentionSeconds();
+    constexpr int kReaders = 16;
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "TA"});
+    const std::string taPath = camera.settingPath("ta");
+    {
+        // Junk keys of another program: the stores keep them, and every run reads them.
+        std::string text = camera.settingFile("ta");
+        const size_t size = (size_t{8} << 20) - 64 * 1024;
+        text.reserve(size + 64);
+        for (int i = 0; text.size() < size; ++i) {
+            text += "junk" + std::to_string(i) + "=xxxxxxxxxxxx\n";
+        }
+        ruxatest::writeFile(taPath, text);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::atomic<int> reads{0};
+    std::atomic<int> badReads{0};
+    std::string firstBadRead;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kReaders; ++i) {
+        threads.emplace_back([&] {
+            // Bounded: a read takes a good part of a second here; far fewer fit in the run.
+            for (int n = 0; n < 100000 && std::chrono::steady_clock::now() < deadline; ++n) {
+                const ruxatest::RunResult r = ruxatest::run({"ruxacfg", "show", "--json"});
+                ++reads;
+                if (r.status != 0 && badReads++ == 0) {
+                    firstBadRead = r.err;
+                }
+            }
+        });
+    }
+    struct WriterRun {
+        const Writer* writer = nullptr;
+        int runs = 0;
+        int gaveUp = 0;
+        int last = -1;
+        double longest = 0;
+        std::string failure;
+    };
+    std::vector<WriterRun> writers;
+    for (const Writer& w : kTaWriters) {
+        writers.emplace_back();
+        writers.back().writer = &w;
+    }
+    for (WriterRun& w : writers) {
+        threads.emplace_back([&w, &deadline] {
+            const int span = w.writer->high - w.writer->low + 1;
+            for (int n = 0; n < 100000 && std::chrono::steady_clock::now() < deadline; ++n) {
+                const int value = w.writer->low + (w.writer->initial + 1 + n) % span;
+                const auto start = std::chrono::steady_clock::now();
+                const ruxatest::RunResult r = ruxatest::run(
+                    {"ruxacfg", "set",
+                     std::string(w.writer->engineField) + "=" + std::to_string(value)});
+                const double took =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                w.longest = std::max(w.longest, took);
+                ++w.runs;
+                if (r.status != 0) {
+                    // Going on shows how often a writer gives up, not only that it did.
+                    if (w.gaveUp++ == 0) {
+                        w.failure = std::to_string(value) + ": " + r.err;
+                    }
+                    continue;
+                }
+                w.last = value;
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+
+    int writes = 0;
+    int gaveUp = 0;
+    double longest = 0;
+    for (const WriterRun& w : writers) {
+        EXPECT_EQ(w.failure, "") << w.writer->engineField << " gave up " << w.gaveUp << " of "
+                                 << w.runs << " times; the first:";
+        // The last value that landed: the writer's last of all when none gave up.
+        const std::string last =
+            w.last >= 0 ? std::to_string(w.last) : std::to_string(w.writer->initial);
+        EXPECT_GT(w.runs - w.gaveUp, 0) << w.writer->engineField;
+        EXPECT_EQ(camera.pref(7, w.writer->fileKey), last)
+            << w.writer->engineField << " in the file";
+        EXPECT_EQ(camera.show(w.writer->engineField), last)
+            << w.writer->engineField << " in the engine";
+        writes += w.runs - w.gaveUp;
+        gaveUp += w.gaveUp;
+        longest = std::max(longest, w.longest);
+    }
+    EXPECT_EQ(badReads, 0) << "of " << reads << " reads; the first:\n" << firstBadRead;
+    char longestText[32];
+    snprintf(longestText, sizeof longestText, "%.2f s", longest);
+    ruxarel::reportFigures("readers and writers | " + std::to_string(kReaders) +
+                           " readers (show --json) and " + std::to_string(writers.size()) +
+                           " writers (set) of an 8 MiB TA file for " + std::to_string(seconds) +
+                           " s | " + std::to_string(reads.load()) + " reads, " +
+                           std::to_string(writes) + " writes, " + std::to_string(gaveUp) +
+                           " gave up, longest writer run " + longestText);
 }
 
 }  // namespace
