@@ -225,7 +225,8 @@ TEST_F(HostileCamera, AStuckHolderBoundsTheWaitOfWritersOnly) {
             EXPECT_EQ(report.r.status, 1) << ruxarel::joined(c);
             EXPECT_EQ(report.r.out, "") << ruxarel::joined(c);
             EXPECT_EQ(report.r.err, "settings lock: " + settingsLock + " is locked by process " +
-                                        std::to_string(holder.pid()) + "; gave up after 5 s\n")
+                                        std::to_string(holder.pid()) +
+                                        " (changing); gave up after 5 s\n")
                 << ruxarel::joined(c);
             EXPECT_LT(report.seconds, 15.0) << ruxarel::joined(c);
         }

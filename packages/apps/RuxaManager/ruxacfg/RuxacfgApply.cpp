@@ -58,8 +58,11 @@ bool RuxacfgChange::apply(std::string& error) {
         ret = mApp.writeJournal(journal);
     }
     if (ret != RV_OK) {
+        // The journal's own write names its reason; a read before it (the common mask's keys)
+        // fails for want of descriptors or memory at most.
+        const int why = mApp.journalFault() != 0 ? mApp.journalFault() : openFault();
         error = std::string("ruxacfg: cannot write the undo journal of the change") +
-                ruxacfgWhy(mApp.journalFault(), ret) + "; nothing was changed";
+                ruxacfgWhy(why, ret) + "; nothing was changed";
         return false;
     }
 
