@@ -50,9 +50,9 @@ TEST(SettingsLockTest, WriterWaitsForTheRunHoldingTheLockAndBothChangesLand) {
     EXPECT_EQ(cam.pref(7, "gcWaitTime"), "77");
 }
 
-// Whether process pid waits for a lock on the file at path, as the kernel lists its waiters
-// ("1: -> FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF").
-bool waitsForLock(pid_t pid, const std::string& path) {
+// Whether process pid waits for a lock on the file at path (`waiting`), or holds one, as the
+// kernel lists them ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", a waiter with "-> ").
+bool listedForLock(pid_t pid, const std::string& path, bool waiting) {
     struct stat st;
     FILE* locks = fopen("/proc/locks", "re");
     if (stat(path.c_str(), &st) != 0 || locks == nullptr) {
@@ -61,21 +61,31 @@ bool waitsForLock(pid_t pid, const std::string& path) {
         }
         return false;
     }
-    bool waits = false;
+    bool found = false;
     char line[256];
-    while (!waits && fgets(line, sizeof line, locks) != nullptr) {
+    while (!found && fgets(line, sizeof line, locks) != nullptr) {
         const char* waiter = strstr(line, "-> ");
+        const char* fields = waiting             ? (waiter != nullptr ? waiter + 3 : nullptr)
+                             : waiter == nullptr ? strchr(line, ' ')
+                                                 : nullptr;
         long who = 0;
         unsigned devMajor = 0, devMinor = 0;
         unsigned long long inode = 0;
-        waits = waiter != nullptr &&
-                sscanf(waiter + 3, "%*s %*s %*s %ld %x:%x:%llu", &who, &devMajor, &devMinor,
-                       &inode) == 4 &&
-                who == pid && inode == st.st_ino && devMajor == major(st.st_dev) &&
-                devMinor == minor(st.st_dev);
+        found =
+            fields != nullptr &&
+            sscanf(fields, "%*s %*s %*s %ld %x:%x:%llu", &who, &devMajor, &devMinor, &inode) == 4 &&
+            who == pid && inode == st.st_ino && devMajor == major(st.st_dev) &&
+            devMinor == minor(st.st_dev);
     }
     fclose(locks);
-    return waits;
+    return found;
+}
+
+// Whether the writer is in line for the lock: blocked on it, or holding the turnstile that runs
+// take before it (a writer that cannot block with a timer, as under an emulator, asks again and
+// again from inside the turnstile).
+bool waitsForLock(pid_t pid, const std::string& path) {
+    return listedForLock(pid, path, true) || listedForLock(pid, path + ".turn", false);
 }
 
 // The kernel lets a new reader share the lock past a writer that waits for it, so a stream of
@@ -93,7 +103,8 @@ TEST(SettingsLockTest, AReaderThatComesAfterAWaitingWriterWaitsBehindIt) {
         tolvek::RuxaSettingsLock lock;
         ASSERT_TRUE(lock.acquireShared("settings lock"));
         writer = ruxatest::startRun({"ruxactl", "-G", "77"});
-        for (int i = 0; i < 500 && !waitsForLock(writer.pid, lockPath); ++i) {
+        // Bounded; an emulated run takes seconds to start.
+        for (int i = 0; i < 3000 && !waitsForLock(writer.pid, lockPath); ++i) {
             usleep(10 * 1000);
         }
         ASSERT_TRUE(waitsForLock(writer.pid, lockPath)) << "the writer never waited";
