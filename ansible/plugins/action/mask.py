@@ -30,7 +30,7 @@ class ActionModule(RuxaActionBase):
         task_vars = task_vars or {}
         result = super(ActionModule, self).run(tmp, task_vars)
         del tmp
-        result['changed'] = False
+        result.update(changed=False, changes=[])
         args = self._arguments(result, task_vars)
         if args is None:
             return result
@@ -41,7 +41,7 @@ class ActionModule(RuxaActionBase):
             return result
 
     def _refuse(self, result, key, name, reasons, changed=False):
-        result.update(failed=True, changed=changed,
+        result.update(failed=True, changed=changed, changes=[],
                       refused=[{'key': key, 'value': name, 'reason': r} for r in reasons],
                       msg=u'refused: %s' % u'; '.join(u'%s=%s: %s' % (key, name, r) for r in reasons))
         return result
@@ -94,7 +94,8 @@ class ActionModule(RuxaActionBase):
             if not chose.get('ok'):
                 return self._refuse(result, key, name, [ruxa.failure_message(chose, chose['rc'])])
 
-        result.update(changed=True, uploaded=state['upload'])
+        result.update(changed=True, uploaded=state['upload'],
+                      changes=[{'key': key, 'old': state['old'], 'new': name}])
         if self._task.diff:
             result['diff'] = ruxa.mask_diff(key, state, name, sha256)
         if self._play_context.check_mode:

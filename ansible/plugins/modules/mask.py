@@ -67,6 +67,14 @@ changed:
   description: Whether the file was put into the mask folder or chosen (in check mode, would be).
   returned: always
   type: bool
+changes:
+  description: The change made (in check mode, that would be made), as the settings module
+    lists them; the same name before and after when only the file's bytes change. Empty when
+    nothing changed or the task failed.
+  returned: always
+  type: list
+  elements: dict
+  sample: [{"key": "od.maskFile", "old": "none", "new": "vmsk_lobby.dat"}]
 key:
   description: The key.
   returned: after the arguments were taken
