@@ -24,8 +24,8 @@ options:
       - When not given, the host variable C(ruxa_environment), else none.
     type: dict
 notes:
-  - Runs only shell commands on the camera (an action plugin): no module, no temporary folder,
-    no file transfer. The camera needs a POSIX shell and ruxacfg, nothing else;
+  - Runs only shell commands on the camera (an action plugin), with no module, no temporary
+    folder and no file transfer. The camera needs a POSIX shell and ruxacfg, nothing else, and
     C(ansible_python_interpreter) is never used.
   - Member of the action group C(tolvek.ruxa.ruxa), so C(module_defaults) with
     C(group/tolvek.ruxa.ruxa) sets C(ruxacfg) and C(environment) for every task of the collection.

@@ -24,7 +24,7 @@ description:
     C(ruxacfg set) (a file of the kind the key takes).
   - A refusal fails the task with the camera's reason and changes nothing; give a new mask
     another name than a chosen one.
-  - No temporary file, file transfer or digest program is needed on the camera: a POSIX shell
+  - No temporary file, file transfer or digest program is needed on the camera, only a POSIX shell
     and ruxacfg.
 author:
   - tolvek.ruxa contributors

@@ -20,8 +20,8 @@ description:
     let the field change now) fails that host with ruxacfg's reason and what the key allows.
     Nothing is changed on it, and C(changed) is false.
   - When the connection is lost or the task's C(timeout) runs out during the change, the task
-    reads the camera again, once, on a fresh connection, and reports what it found: changed, or
-    a failure that says what the camera holds.
+    reads the camera again, once, on a fresh connection, and reports what it found (changed, or
+    a failure that says what the camera holds).
   - A ruxacfg that answers without a revision is refused, with the version needed.
   - Works on a camera with a POSIX shell and no Python.
 author:
