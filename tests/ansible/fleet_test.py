@@ -374,19 +374,22 @@ def run(fleet):
     # 1. The golden settings: the cameras out of range fail alone, the others converge.
     rc, out = fleet.playbook('site.yml', label='apply, 21 cameras')
     settings = fleet.results(out, 'Golden settings with this camera\'s exceptions')
+    previews = fleet.results(out, 'Preview the golden settings')
+    stops = fleet.results(out, 'Refused parts leave the camera as it was')
     masks = fleet.results(out, 'Mask files')
     check(rc == 2, 'apply: exit status 2 (hosts failed), got %d' % rc)
-    check(set(settings) == set(names), 'apply: the settings task ran on every camera')
+    check(set(settings) == set(converging), 'apply: the settings task ran on every camera in range')
     for n in names:
         r = settings.get(n, {})
         now = fleet.values(n, sorted(GOLDEN))
         if n in failing:
-            msg = r.get('msg', '')
-            check(r.get('failed') and not r.get('changed'), 'apply: %s fails' % n)
+            stop = stops.get(n, {})
+            msg = stop.get('msg', '')
+            check(stop.get('failed') and not stop.get('changed'), 'apply: %s fails' % n)
             for key in refused[n]:
-                check('%s=%s: out of range' % (key, fleet.wanted(n)[key]) in msg and 'allowed' in msg,
+                check('%s=%s: out of range' % (key, GOLDEN_WRITTEN[key]) in msg and 'allowed' in msg,
                       'apply: %s names %s, its reason and its range: %r' % (n, key, msg))
-            check(sorted(x['key'] for x in r.get('refused', [])) == refused[n],
+            check(sorted(x['key'] for x in previews.get(n, {}).get('refused', [])) == refused[n],
                   'apply: %s lists exactly its refused keys' % n)
             check(now == before[n], 'apply: %s left as it was' % n)
         else:
@@ -426,7 +429,7 @@ def run(fleet):
     fleet.ruxacfg(hand_mask, 'set', 'od.maskFile=vmsk_sample.dat')
     fleet.sim(oor, 'fps', '0')
     rc, out = fleet.playbook('site.yml', '--check', '--diff', label='check and diff, 21 cameras')
-    settings = fleet.results(out, 'Golden settings with this camera\'s exceptions')
+    settings = fleet.results(out, 'Preview the golden settings')
     changed = {n for n, s in out['stats'].items() if s['changed']}
     check(changed == {'camssh', hand_mask}, 'check: only the cameras changed by hand differ: %r' % changed)
     check(fleet.values(hand_mask, ['od.maskFile']) == {'od.maskFile': 'vmsk_sample.dat'},
@@ -456,6 +459,9 @@ def run(fleet):
             now = fleet.values(n, sorted(GOLDEN))
             expect = {k: {'camera': now[k], 'wanted': v} for k, v in fleet.wanted(n).items()
                       if now[k] != v}
+            expect['od.maskFile'] = {'camera': fleet.values(n, ['od.maskFile'])['od.maskFile'],
+                                     'wanted': 'vmsk_site.dat', 'camera_sha256': None,
+                                     'wanted_sha256': hashlib.sha256(fleet.mask_bytes).hexdigest()}
             for k in refused[n]:
                 expect[k]['refused'] = (got or {}).get(k, {}).get('refused')
                 check('out of range' in (expect[k]['refused'] or ''), 'drift: %s names why %s is refused' % (n, k))
@@ -668,6 +674,19 @@ def run_more(fleet, converging, failing):
     check(r.get('failed') and not r.get('changed') and 'needs ruxacfg 1.1.0' in r.get('msg', '') and
           'ruxacfg 1.0.0' in r.get('msg', '') and fleet.values(one, ['ta.gcWaitTime']) == was,
           'old ruxacfg: refused with the version it needs: %r' % r)
+
+    # 12. The SSH camera is what it claims: busybox's shell, a PATH without any digest tool, dd or
+    # Python, and a home it cannot write to.
+    book = write_book(fleet, 'probe.yml', [{'hosts': 'camssh', 'gather_facts': False, 'tasks': [
+        {'name': 'probe', 'ansible.builtin.raw':
+         'echo "path=$PATH"; for t in sha256sum sha1sum md5sum cksum dd python3 scp; do '
+         'command -v $t; done; touch "$HOME/x" 2>/dev/null || echo read-only; '
+         'ls -l /proc/$$/exe | sed "s/.*-> //"'}]}])
+    rc, out = fleet.playbook(book)
+    lines = fleet.results(out, 'probe').get('camssh', {}).get('stdout_lines', [])
+    if fleet.made_user:
+        check(lines == ['path=' + fleet.camera_bin, 'read-only', os.path.realpath(shutil.which('busybox'))],
+              'the SSH camera is busybox alone, its home read-only: %r' % lines)
     del names, failing
 
 
