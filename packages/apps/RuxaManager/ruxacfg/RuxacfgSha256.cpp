@@ -30,18 +30,18 @@ Sha256::Sha256()
 
 void Sha256::block(const uint8_t* p) {
     uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
         w[i] = static_cast<uint32_t>(p[4 * i]) << 24 | static_cast<uint32_t>(p[4 * i + 1]) << 16 |
                static_cast<uint32_t>(p[4 * i + 2]) << 8 | static_cast<uint32_t>(p[4 * i + 3]);
     }
-    for (int i = 16; i < 64; ++i) {
+    for (size_t i = 16; i < 64; ++i) {
         const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     uint32_t a = mState[0], b = mState[1], c = mState[2], d = mState[3];
     uint32_t e = mState[4], f = mState[5], g = mState[6], h = mState[7];
-    for (int i = 0; i < 64; ++i) {
+    for (size_t i = 0; i < 64; ++i) {
         const uint32_t t1 =
             h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
         const uint32_t t2 =
@@ -98,7 +98,7 @@ std::string Sha256::hex() {
     update(tail, pad + 8);
     static const char kDigits[] = "0123456789abcdef";
     std::string text(64, '0');
-    for (int i = 0; i < 32; ++i) {
+    for (size_t i = 0; i < 32; ++i) {
         const uint8_t byte = static_cast<uint8_t>(mState[i / 4] >> (24 - 8 * (i % 4)));
         text[2 * i] = kDigits[byte >> 4];
         text[2 * i + 1] = kDigits[byte & 0xf];
