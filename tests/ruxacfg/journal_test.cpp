@@ -196,6 +196,31 @@ TEST(Journal, AChangeKilledHalfWayIsUndoneByWhoeverComesNext) {
     }
 }
 
+// After a power cut the engine starts again from the files: the boot settles the journal before
+// it, so that no function starts with half a change.
+TEST(Journal, TheBootAfterAPowerCutUndoesTheChangeBeforeTheEngineStarts) {
+    if (!haveStrace()) {
+        GTEST_SKIP() << "needs strace";
+    }
+    SimCamera cam;
+    threeRunning(cam);
+    const std::string before = threeValues(cam);
+    killAtRename(5, {"set", "od.diffImgNum=7", "ta.dfThresh=300", "fd.threshRatio=31"});
+    ASSERT_NE(cam.pref(6, "diffImgNum"), "5") << "the kill left OD's file as it was";
+    cam.sim({"shutdown"});  // the coprocessor lost with the power
+
+    const RunResult boot = cam.ruxactl({"-b"});
+    EXPECT_EQ(boot.status, 0) << boot.err;
+    EXPECT_EQ(boot.err,
+              "ruxactl: an interrupted change was undone: od.diffImgNum, ta.dfThresh, "
+              "fd.threshRatio\n");
+    for (const char* f : {"OD", "TA", "FD"}) {
+        cam.sim({"viewer", "start", f});
+    }
+    EXPECT_EQ(threeValues(cam), before);
+    EXPECT_FALSE(ruxatest::exists(cam.root().local(std::string(kCodec) + "ruxa-change.journal")));
+}
+
 TEST(Journal, AChangeKilledBeforeItsFirstWriteIsNoUndoAndNoWord) {
     if (!haveStrace()) {
         GTEST_SKIP() << "needs strace";
