@@ -84,7 +84,7 @@ Http request(const std::string& method, const std::string& path, const std::stri
     http.status = atoi(http.headers["Status"].c_str());
     http.body = end == std::string::npos ? r.out : r.out.substr(end + 4);
     // Every JSON answer meets the schema: ruxacfg's documents, or the endpoint's own.
-    if (http.headers["Content-Type"] == "application/json") {
+    if (http.headers["Content-Type"] == "application/json" && method != "HEAD") {
         const bool change = method == "POST" && http.body.rfind("{\"ok\": ", 0) == 0;
         ruxatest::keepJsonDocument(http.status >= 400 && !change            ? "webErrors"
                                    : path == "/settings" && method == "GET" ? "show"
@@ -244,12 +244,11 @@ TEST_F(Endpoint, PathsMethodsAndLimits) {
         {"GET", "/import", "", {}, 405},
         {"POST", "/export", "{}", {}, 405},
         {"GET", "/masks/vmsk_sample.dat", "", {}, 405},
-        {"HEAD", "/settings", "", {}, 405},
         {"POST", "/settings", big, {"HTTP_IF_MATCH=*"}, 413},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH="}, 411},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=100"}, 400},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=-1"}, 413},
-        {"DELETE", "/masks/../engine", "", {}, 404},
+        {"DELETE", "/masks/../engine", "", {}, 422},
         {"DELETE", "/masks/none.dat", "", {}, 404},
     };
     const std::string before = everything(cam);
@@ -261,6 +260,143 @@ TEST_F(Endpoint, PathsMethodsAndLimits) {
         }
     }
     EXPECT_EQ(everything(cam), before);
+}
+
+// A NUL in a key or a value is refused whole: the service would take the text before it, and
+// this check the text after it.
+TEST_F(Endpoint, ANulAnywhereIsRefused) {
+    const std::string before = everything(cam);
+    const struct {
+        const char* method;
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"POST", "/settings", "{\"od.interval\": \"6\\u0000junk\"}"},
+        {"POST", "/settings", "{\"od.interval\\u0000junk\": 6}"},
+        {"POST", "/settings", "{\"od.interval\": 6, \"ta.gcRegionSens\": \"\\u0000\"}"},
+        {"POST", "/import", "{\"text\": \"od.interval=6\\u0000\\nta.gcRegionSens=70\\n\"}"},
+        {"PUT", "/masks/area_1.dat", "{\"data\": \"TUFEQQ==\\u0000\"}"},
+    };
+    for (const auto& c : cases) {
+        const Http got = request(c.method, c.path, c.body, {"HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 400) << c.body << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"], "a key or value holds a NUL character (\\u0000)")
+            << c.body;
+    }
+    EXPECT_EQ(everything(cam), before);
+    EXPECT_FALSE(
+        ruxatest::exists(cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/area_1.dat")));
+}
+
+// If-Match compares strongly and takes a list: the change is made when the settings are one of
+// the strong tags named, and never from a weak one.
+TEST_F(Endpoint, IfMatchIsAStrongListOfTags) {
+    const std::string now = etag(cam);
+    const std::string stale = "\"0123456789abcdef\"";
+    ASSERT_NE(now, stale);
+    std::string many;
+    for (int i = 0; i < 9; ++i) {
+        many += "\"" + std::to_string(i) + "\", ";
+    }
+    struct Case {
+        std::string ifMatch;
+        int status;
+    };
+    const Case refused[] = {
+        {"W/" + now, 412},
+        {"W/" + now + ", " + stale, 412},
+        {"\"\"", 412},
+        {stale + ", \"\"", 412},
+        {"*, " + now, 400},
+        {now + " " + stale, 400},
+        {now.substr(0, now.size() - 1), 400},
+        {"w/" + now, 400},
+        {"od", 400},
+        {", ,", 400},
+        {many + now, 400},
+    };
+    const std::string body = "{\"od.interval\": 6}";
+    const std::string before = everything(cam);
+    for (const Case& c : refused) {
+        Http got = request("POST", "/settings", body, {"HTTP_IF_MATCH=" + c.ifMatch});
+        EXPECT_EQ(got.status, c.status) << c.ifMatch << ": " << got.body;
+        EXPECT_EQ(everything(cam), before) << c.ifMatch;
+    }
+    // One strong tag of the list is the settings' now, wherever it stands and however the list
+    // is spaced; a tag may hold a comma.
+    const std::string taken[] = {
+        stale + ", " + now,
+        " , " + now + ",W/" + stale + " ,",
+        "\"a,b\",\t" + now,
+    };
+    int value = 6;
+    for (const std::string& ifMatch : taken) {
+        const std::string tag = etag(cam);
+        std::string list = ifMatch;
+        list.replace(list.find(now), now.size(), tag);
+        Http got = request("POST", "/settings", "{\"od.interval\": " + std::to_string(value) + "}",
+                           {"HTTP_IF_MATCH=" + list});
+        EXPECT_EQ(got.status, 200) << list << ": " << got.body;
+        EXPECT_EQ(cam.show("od.interval"), std::to_string(value)) << list;
+        EXPECT_EQ(got.headers["ETag"], etag(cam));
+        ++value;
+    }
+}
+
+// HEAD is answered wherever GET is: the same status and headers, its length among them, and no
+// body.
+TEST_F(Endpoint, HeadIsGetWithoutTheBody) {
+    const std::string before = everything(cam);
+    for (const char* path : {"/settings", "/export", "/masks", "/nope"}) {
+        Http get = request("GET", path);
+        Http head = request("HEAD", path);
+        EXPECT_EQ(head.status, get.status) << path;
+        EXPECT_EQ(head.headers, get.headers) << path;
+        EXPECT_EQ(head.headers["Content-Length"], std::to_string(get.body.size())) << path;
+        EXPECT_EQ(head.body, "") << path;
+    }
+    Http got = request("POST", "/export", "{}");
+    EXPECT_EQ(got.status, 405);
+    EXPECT_EQ(got.headers["Allow"], "GET, HEAD");
+    EXPECT_EQ(request("PUT", "/settings", "{}").headers["Allow"], "GET, HEAD, POST");
+    EXPECT_EQ(everything(cam), before);
+}
+
+// A mask name outside the command line's rule is refused before any file is looked at, whatever
+// its length; the longest name a file can have is taken.
+TEST_F(Endpoint, MaskNamesOutOfTheRule) {
+    const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
+    const std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(data[i]) << 16;
+        n |= i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) << 8 : 0;
+        n |= i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
+        encoded += kAlphabet[n >> 18];
+        encoded += kAlphabet[(n >> 12) & 63];
+        encoded += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        encoded += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
+    }
+    const std::string body = "{\"data\": \"" + encoded + "\"}";
+    const std::string longest = std::string(251, 'a') + ".dat";
+    const std::string before = everything(cam);
+    for (const std::string& name :
+         {"a" + longest, std::string(256, 'a'), std::string("a.b.dat"), std::string(".dat"),
+          std::string("area\xff.dat"), std::string("none"), std::string("a/b.dat")}) {
+        for (const char* method : {"PUT", "DELETE"}) {
+            const Http got = request(method, "/masks/" + name, method[0] == 'P' ? body : "");
+            EXPECT_EQ(got.status, 422) << method << " " << name.size() << ": " << got.body;
+        }
+    }
+    EXPECT_EQ(everything(cam), before);
+    Http got = request("PUT", "/masks/" + longest, body);
+    EXPECT_EQ(got.status, 201) << got.body;
+    EXPECT_EQ(ruxatest::readFile(folder + longest), data);
+    got = request("DELETE", "/masks/" + longest);
+    EXPECT_EQ(got.status, 204) << got.body;
+    EXPECT_FALSE(ruxatest::exists(folder + longest));
 }
 
 // Export then import is no change; an import takes a change of the text, and previews it.

@@ -1,6 +1,8 @@
 // The mask folder over HTTP: the files of every kind with the keys that choose them, an upload
 // through the service's checks, and a deletion by the command line's rule.
 #include <fcntl.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -82,6 +84,20 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
         }
     }
     return true;
+}
+
+// The command line's rule for a mask file's name (ruxactl -Q, -U): letters, digits and
+// underscores, a dot, more of them; and a name a file of the folder can have.
+bool nameInRule(const std::string& name) {
+    return name.size() == strlen(name.c_str()) && name.size() <= NAME_MAX &&
+           ruxaMaskNameValid(name.c_str());
+}
+
+// The request's name is not echoed: it may be long, or no text at all.
+WebResponse nameRefused() {
+    return webError(422, {"the mask file's name is out of the rule: letters, digits and "
+                          "underscores, a dot and more of them (.dat for an upload), at most " +
+                          std::to_string(NAME_MAX) + " in all"});
 }
 
 // A change that an earlier run left half made is undone before the mask folder is looked at.
@@ -175,6 +191,9 @@ WebResponse webListMasks() {
 }
 
 WebResponse webPutMask(const std::string& name, const std::string& body) {
+    if (!nameInRule(name)) {
+        return nameRefused();
+    }
     std::vector<WebJsonMember> members;
     std::string why;
     if (!webParseObject(body, members, why)) {
@@ -230,8 +249,8 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
 }
 
 WebResponse webDeleteMask(const std::string& name) {
-    if (!ruxaMaskNameValid(name.c_str()) || name.size() != strlen(name.c_str())) {
-        return webError(404, {"no such mask file"});
+    if (!nameInRule(name)) {
+        return nameRefused();
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {
