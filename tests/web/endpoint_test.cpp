@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -103,6 +104,22 @@ Http request(const std::string& method, const std::string& path, const std::stri
 
 std::string etag(SimCamera&) {
     return request("GET", "/settings").headers["ETag"];
+}
+
+std::string base64(const std::string& bytes) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        n |= i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0;
+        n |= i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
 }
 
 class Endpoint : public ::testing::Test {
@@ -367,19 +384,7 @@ TEST_F(Endpoint, HeadIsGetWithoutTheBody) {
 TEST_F(Endpoint, MaskNamesOutOfTheRule) {
     const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
     const std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(data[i]) << 16;
-        n |= i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) << 8 : 0;
-        n |= i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
-        encoded += kAlphabet[n >> 18];
-        encoded += kAlphabet[(n >> 12) & 63];
-        encoded += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        encoded += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
-    }
-    const std::string body = "{\"data\": \"" + encoded + "\"}";
+    const std::string body = "{\"data\": \"" + base64(data) + "\"}";
     const std::string longest = std::string(251, 'a') + ".dat";
     const std::string before = everything(cam);
     for (const std::string& name :
@@ -397,6 +402,152 @@ TEST_F(Endpoint, MaskNamesOutOfTheRule) {
     got = request("DELETE", "/masks/" + longest);
     EXPECT_EQ(got.status, 204) << got.body;
     EXPECT_FALSE(ruxatest::exists(folder + longest));
+}
+
+// The endpoint's own configuration and users file, root's, as its production set-up has them:
+// the owner "admin" with the password "correct horse" (openssl passwd -6 made the hash).
+class OwnCredentials : public Endpoint {
+  protected:
+    void SetUp() override {
+        Endpoint::SetUp();
+        ruxatest::makeDirs(config);
+        configure("users = /etc/ruxa-web/users\n");
+        ruxatest::writeFile(
+            users,
+            "# made by openssl passwd -6\n"
+            "admin:$6$Ruxa0Endpoint$PerMW50DcTXO4/.uz9I7gXh7u6Rsp4NEnDdc0prHvcAYfQlhc2R"
+            "3YseR/jA6vF80kvd5FQP5dzp8h.XseFmm80\n"
+            "guest:$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n");
+        ASSERT_EQ(chmod(users.c_str(), 0600), 0);
+    }
+    void configure(const std::string& text) {
+        ruxatest::writeFile(config, text);
+        ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+    }
+    static std::string basic(const std::string& credentials) {
+        return "HTTP_AUTHORIZATION=Basic " + base64(credentials);
+    }
+    const std::string config = cam.root().local("/etc/ruxa-web/ruxa-web.conf");
+    const std::string users = cam.root().local("/etc/ruxa-web/users");
+    const std::string owner = basic("admin:correct horse");
+};
+
+// No process of the web server's account changes or reads anything by setting what a web server
+// would have set (REMOTE_USER, a same-origin Origin): only the owner's password does.
+TEST_F(OwnCredentials, OnlyTheOwnersPasswordLetsARequestIn) {
+    const std::string before = everything(cam);
+    const std::string body = "{\"od.interval\": 6}";
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"HTTP_AUTHORIZATION="},
+        {basic("admin:correct horse ")},
+        {basic("admin:Correct horse")},
+        {basic("admin:")},
+        {basic("root:correct horse")},
+        {basic("guest:secret")},  // its hash is no SHA-512 crypt hash: never taken
+        {basic("admin")},
+        {"HTTP_AUTHORIZATION=Basic @@@@"},
+        {"HTTP_AUTHORIZATION=Bearer " + base64("admin:correct horse")},
+        {basic("admin:" + std::string(300, 'x'))},
+    };
+    for (std::vector<std::string> extra : refused) {
+        extra.push_back("HTTP_IF_MATCH=*");
+        extra.push_back("REMOTE_USER=admin");
+        for (const char* method : {"POST", "GET"}) {
+            Http got = request(method, "/settings", method[0] == 'P' ? body : "", extra);
+            EXPECT_EQ(got.status, 401) << method << " " << extra[0] << ": " << got.body;
+            EXPECT_EQ(got.headers["WWW-Authenticate"], "Basic realm=\"camera\", charset=\"UTF-8\"")
+                << extra[0];
+            EXPECT_EQ(got.json()["errors[0]"], "the camera's user name and password are needed");
+        }
+    }
+    EXPECT_EQ(request("DELETE", "/masks/vmsk_sample.dat", "", {"REMOTE_USER=admin"}).status, 401);
+    EXPECT_EQ(everything(cam), before);
+
+    // The owner's password: read and changed, with the other checks of a change still made.
+    Http got = request("GET", "/settings", "", {"REMOTE_USER=", owner});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(request("POST", "/settings", body,
+                      {owner, "HTTP_IF_MATCH=*", "HTTP_ORIGIN=http://elsewhere"})
+                  .status,
+              403);
+    got = request("POST", "/settings", body, {"REMOTE_USER=", owner, "HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "6");
+}
+
+// The endpoint takes its configuration and users file only as root's own; anything else answers
+// 503 with why, and nothing is let in on the server's word meanwhile.
+TEST_F(OwnCredentials, TheFilesAreRootsAlone) {
+    const std::string before = everything(cam);
+    struct Case {
+        const char* what;
+        std::string config;
+        mode_t configMode;
+        mode_t usersMode;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a users file others read", "users = /etc/ruxa-web/users\n", 0644, 0640,
+         "the users file /etc/ruxa-web/users is open to other users than root: it is not used"},
+        {"a configuration others change", "users = /etc/ruxa-web/users\n", 0664, 0600,
+         "/etc/ruxa-web/ruxa-web.conf may be changed by other users than root: it is not used"},
+        {"no users file", "users = /etc/ruxa-web/nobody\n", 0644, 0600,
+         "cannot read the users file /etc/ruxa-web/nobody: No such file or directory"},
+        {"a setting misspelt", "# the owner's\nuser = /etc/ruxa-web/users\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 2: 'user = /etc/ruxa-web/users' is no setting "
+         "(users, scheme)"},
+        {"a relative users file", "users = users\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 1: users is the users file's absolute path"},
+        {"another scheme", "scheme = ftp\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 1: scheme is https or http"},
+    };
+    for (const Case& c : cases) {
+        configure(c.config);
+        ASSERT_EQ(chmod(config.c_str(), c.configMode), 0);
+        ASSERT_EQ(chmod(users.c_str(), c.usersMode), 0);
+        Http got = request("POST", "/settings", "{\"od.interval\": 6}", {owner, "HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 503) << c.what << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"], c.why) << c.what;
+    }
+    EXPECT_EQ(everything(cam), before);
+}
+
+// Started by sudo for another user, or set-user-ID, with no users file of its own, it answers
+// nothing: the server's word is a forged one there.
+TEST_F(Endpoint, WithMoreRightsThanTheServerItNeedsItsOwnUsersFile) {
+    const std::string before = everything(cam);
+    const std::string other = "SUDO_UID=" + std::to_string(geteuid() + 33);
+    for (const char* method : {"GET", "POST"}) {
+        Http got = request(method, "/settings", method[0] == 'P' ? "{\"od.interval\": 6}" : "",
+                           {other, "HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 503) << method << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"],
+                  "this program runs with more rights than the web server and checks no password "
+                  "itself: name the owner's users file in /etc/ruxa-web/ruxa-web.conf");
+    }
+    EXPECT_EQ(everything(cam), before);
+    // sudo by the same user gives no more rights.
+    const std::string same = "SUDO_UID=" + std::to_string(geteuid());
+    EXPECT_EQ(request("GET", "/settings", "", {same}).status, 200);
+}
+
+// Behind a TLS proxy that sets no HTTPS the page's origin is https: configured, never taken from
+// a header that anyone can send.
+TEST_F(OwnCredentials, TheSchemeIsConfiguredNeverGuessed) {
+    const std::string body = "{\"od.interval\": 6}";
+    const std::string https = std::string("HTTP_ORIGIN=https://") + kHost;
+    Http got = request("POST", "/settings", body,
+                       {owner, "HTTP_IF_MATCH=*", https, "HTTP_X_FORWARDED_PROTO=https",
+                        "HTTP_X_FORWARDED_SSL=on", "HTTP_FORWARDED=proto=https"});
+    EXPECT_EQ(got.status, 403) << got.body;
+    configure("users = /etc/ruxa-web/users\nscheme = https\n");
+    got = request("POST", "/settings", body, {owner, "HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 403) << "an http origin, where the page is https: " << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "4");
+    got = request("POST", "/settings", body, {owner, "HTTP_IF_MATCH=*", https});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "6");
 }
 
 // Export then import is no change; an import takes a change of the text, and previews it.
@@ -428,25 +579,13 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
     const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
     std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
     ASSERT_GE(data.size(), 128u);
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto base64 = [](const std::string& bytes) {
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-            n |= i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0;
-            n |= i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-            out += kAlphabet[n >> 18];
-            out += kAlphabet[(n >> 12) & 63];
-            out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-            out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-        }
-        return "{\"data\": \"" + out + "\"}";
+    const auto upload = [](const std::string& bytes) {
+        return "{\"data\": \"" + base64(bytes) + "\"}";
     };
-    Http got = request("PUT", "/masks/area_1.dat", base64(data));
+    Http got = request("PUT", "/masks/area_1.dat", upload(data));
     EXPECT_EQ(got.status, 201) << got.body;
     EXPECT_EQ(ruxatest::readFile(folder + "area_1.dat"), data);
-    EXPECT_EQ(request("PUT", "/masks/area_1.dat", base64(data)).status, 200);
+    EXPECT_EQ(request("PUT", "/masks/area_1.dat", upload(data)).status, 200);
 
     // Chosen through the settings, its data reaches the running engine.
     got = request("POST", "/settings", "{\"od.maskFile\": \"area_1.dat\"}", {"HTTP_IF_MATCH=*"});
@@ -467,13 +606,13 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
         int status;
     };
     const Case cases[] = {
-        {"over the chosen file", "PUT", "/masks/area_1.dat", base64(data), 409},
+        {"over the chosen file", "PUT", "/masks/area_1.dat", upload(data), 409},
         {"delete the chosen file", "DELETE", "/masks/area_1.dat", "", 409},
-        {"no type code", "PUT", "/masks/area_2.dat", base64(spoiled), 422},
-        {"an area past the data", "PUT", "/masks/area_2.dat", base64(oversized), 422},
-        {"a name out of the rule", "PUT", "/masks/area 2.dat", base64(data), 422},
-        {"a path", "PUT", "/masks/../area_2.dat", base64(data), 422},
-        {"not .dat", "PUT", "/masks/area_2.txt", base64(data), 422},
+        {"no type code", "PUT", "/masks/area_2.dat", upload(spoiled), 422},
+        {"an area past the data", "PUT", "/masks/area_2.dat", upload(oversized), 422},
+        {"a name out of the rule", "PUT", "/masks/area 2.dat", upload(data), 422},
+        {"a path", "PUT", "/masks/../area_2.dat", upload(data), 422},
+        {"not .dat", "PUT", "/masks/area_2.txt", upload(data), 422},
         {"not base64", "PUT", "/masks/area_2.dat", "{\"data\": \"@@@@\"}", 400},
         {"an unknown file", "DELETE", "/masks/area_9.dat", "", 404},
     };

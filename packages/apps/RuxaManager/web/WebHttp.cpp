@@ -70,6 +70,7 @@ WebRequest webRequestFromEnvironment() {
     request.origin = env("HTTP_ORIGIN");
     request.secFetchSite = env("HTTP_SEC_FETCH_SITE");
     request.remoteUser = env("REMOTE_USER");
+    request.authorization = env("HTTP_AUTHORIZATION");
     request.host = env("HTTP_HOST");
     const std::string https = env("HTTPS");
     request.https = https == "on" || https == "1" || env("REQUEST_SCHEME") == "https";
@@ -223,8 +224,11 @@ bool webWrite(const WebResponse& response, int fd, bool withBody) {
     const bool body = response.status != 204;
     if (body) {
         // Given here, not counted by the server: the answer to HEAD says what GET would send.
-        head += "Content-Type: " + response.contentType + "\r\n" +
-                "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        head += "Content-Type: ";
+        head += response.contentType;
+        head += "\r\nContent-Length: ";
+        head += std::to_string(response.body.size());
+        head += "\r\n";
     }
     // Every answer: never cached (settings change under it), never sniffed as another type,
     // never framed by another site's page.

@@ -24,8 +24,9 @@ struct WebRequest {
     std::string ifMatch;
     std::string origin;
     std::string secFetchSite;
-    std::string remoteUser;  // the user the server authenticated; empty when none
-    std::string host;        // the Host header
+    std::string remoteUser;     // the user the server authenticated; empty when none
+    std::string authorization;  // the Authorization header, where the server passes it on
+    std::string host;           // the Host header
     bool https = false;
     bool hasLength = false;
     unsigned long long contentLength = 0;

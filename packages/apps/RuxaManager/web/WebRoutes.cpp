@@ -8,6 +8,7 @@
 
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
+#include "WebCredentials.h"
 #include "WebJsonBody.h"
 
 namespace tolvek {
@@ -226,6 +227,10 @@ std::string webLockRefusal(const LockResult& lock) {
 }
 
 WebResponse webAnswer(WebRequest& request, int bodyFd) {
+    WebResponse refusal;
+    if (!webAdmit(request, refusal)) {
+        return refusal;
+    }
     const std::string& path = request.path;
     const std::string& method = request.method;
     const std::string masks = "/masks/";
