@@ -417,7 +417,9 @@ class OwnCredentials : public Endpoint {
             "# made by openssl passwd -6\n"
             "admin:$6$Ruxa0Endpoint$PerMW50DcTXO4/.uz9I7gXh7u6Rsp4NEnDdc0prHvcAYfQlhc2R"
             "3YseR/jA6vF80kvd5FQP5dzp8h.XseFmm80\n"
-            "guest:$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n");
+            "guest:$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n"
+            "#old:$6$Ruxa0Endpoint$PerMW50DcTXO4/.uz9I7gXh7u6Rsp4NEnDdc0prHvcAYfQlhc2R"
+            "3YseR/jA6vF80kvd5FQP5dzp8h.XseFmm80\n");
         ASSERT_EQ(chmod(users.c_str(), 0600), 0);
     }
     void configure(const std::string& text) {
@@ -444,7 +446,8 @@ TEST_F(OwnCredentials, OnlyTheOwnersPasswordLetsARequestIn) {
         {basic("admin:Correct horse")},
         {basic("admin:")},
         {basic("root:correct horse")},
-        {basic("guest:secret")},  // its hash is no SHA-512 crypt hash: never taken
+        {basic("guest:secret")},        // its hash is no SHA-512 crypt hash: never taken
+        {basic("#old:correct horse")},  // a line put out of use
         {basic("admin")},
         {"HTTP_AUTHORIZATION=Basic @@@@"},
         {"HTTP_AUTHORIZATION=Bearer " + base64("admin:correct horse")},

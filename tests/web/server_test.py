@@ -135,8 +135,11 @@ class ShippedSetUp(unittest.TestCase):
         self.setup = SETUP
         if self.installed:
             prefix = os.path.join(self.tmp, "usr")
-            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix, "--component",
-                            "tools"], check=True, capture_output=True, timeout=120)
+            done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix, "--component",
+                                   "tools"], capture_output=True, text=True, timeout=120)
+            if done.returncode != 0:
+                raise AssertionError("the package's files did not install (is the whole build "
+                                     "made?):\n" + done.stdout + done.stderr)
             self.setup = os.path.join(prefix, "lib", "ruxa-web")
         self.password = secrets.token_urlsafe(12)  # fit for the address bar's user:password@
         self.passwd(USER, self.password)

@@ -61,9 +61,10 @@ bool hashOf(const std::string& text, const std::string& user, std::string& hash)
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
             line.pop_back();
         }
+        // A line put out of use ("#admin:...") names nobody, not the user "#admin".
         const size_t colon = line.find(':');
-        if (colon != std::string::npos && line.compare(0, colon, user) == 0 &&
-            colon == user.size()) {
+        if (!line.empty() && line[0] != '#' && colon != std::string::npos &&
+            line.compare(0, colon, user) == 0 && colon == user.size()) {
             hash = line.substr(colon + 1);
             return true;
         }
