@@ -360,16 +360,18 @@ TEST_F(Endpoint, IfMatchIsAStrongListOfTags) {
     }
 }
 
-// HEAD is answered wherever GET is: the same status and headers, its length among them, and no
-// body.
+// HEAD is answered wherever GET is: the same status and headers, and the length of the body it
+// leaves out.
 TEST_F(Endpoint, HeadIsGetWithoutTheBody) {
     const std::string before = everything(cam);
     for (const char* path : {"/settings", "/export", "/masks", "/nope"}) {
         Http get = request("GET", path);
         Http head = request("HEAD", path);
         EXPECT_EQ(head.status, get.status) << path;
-        EXPECT_EQ(head.headers, get.headers) << path;
+        // The length GET's body has, which the server counts for GET itself.
         EXPECT_EQ(head.headers["Content-Length"], std::to_string(get.body.size())) << path;
+        head.headers.erase("Content-Length");
+        EXPECT_EQ(head.headers, get.headers) << path;
         EXPECT_EQ(head.body, "") << path;
     }
     Http got = request("POST", "/export", "{}");

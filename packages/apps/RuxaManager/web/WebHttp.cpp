@@ -223,10 +223,14 @@ bool webWrite(const WebResponse& response, int fd, bool withBody) {
         "Status: " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
     const bool body = response.status != 204;
     if (body) {
-        // Given here, not counted by the server: the answer to HEAD says what GET would send.
         head += "Content-Type: ";
         head += response.contentType;
-        head += "\r\nContent-Length: ";
+        head += "\r\n";
+    }
+    if (body && !withBody) {
+        // The server counts the length of a body it is given; of one left out for HEAD, it
+        // cannot: the answer says what GET would send.
+        head += "Content-Length: ";
         head += std::to_string(response.body.size());
         head += "\r\n";
     }

@@ -61,9 +61,9 @@ std::string webQueryValue(const std::string& query, const std::string& name);
 
 // An error response: {"errors": [why...]}.
 WebResponse webError(int status, const std::vector<std::string>& why);
-// Writes the response as CGI output, with the headers every response carries (its length
-// among them), and its body unless `withBody` is false (the answer to HEAD); false when the output
-// could not be written whole.
+// Writes the response as CGI output, with the headers every response carries, and its body
+// unless `withBody` is false (the answer to HEAD, which gives the body's length instead); false
+// when the output could not be written whole.
 bool webWrite(const WebResponse& response, int fd, bool withBody = true);
 
 // Writes lines of a run that are no answer to the request (an interrupted change undone first)
