@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -84,7 +85,7 @@ Http request(const std::string& method, const std::string& path, const std::stri
     http.status = atoi(http.headers["Status"].c_str());
     http.body = end == std::string::npos ? r.out : r.out.substr(end + 4);
     // Every JSON answer meets the schema: ruxacfg's documents, or the endpoint's own.
-    if (http.headers["Content-Type"] == "application/json") {
+    if (http.headers["Content-Type"] == "application/json" && method != "HEAD") {
         const bool change = method == "POST" && http.body.rfind("{\"ok\": ", 0) == 0;
         ruxatest::keepJsonDocument(http.status >= 400 && !change            ? "webErrors"
                                    : path == "/settings" && method == "GET" ? "show"
@@ -103,6 +104,22 @@ Http request(const std::string& method, const std::string& path, const std::stri
 
 std::string etag(SimCamera&) {
     return request("GET", "/settings").headers["ETag"];
+}
+
+std::string base64(const std::string& bytes) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        n |= i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0;
+        n |= i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
 }
 
 class Endpoint : public ::testing::Test {
@@ -244,12 +261,11 @@ TEST_F(Endpoint, PathsMethodsAndLimits) {
         {"GET", "/import", "", {}, 405},
         {"POST", "/export", "{}", {}, 405},
         {"GET", "/masks/vmsk_sample.dat", "", {}, 405},
-        {"HEAD", "/settings", "", {}, 405},
         {"POST", "/settings", big, {"HTTP_IF_MATCH=*"}, 413},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH="}, 411},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=100"}, 400},
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=-1"}, 413},
-        {"DELETE", "/masks/../engine", "", {}, 404},
+        {"DELETE", "/masks/../engine", "", {}, 422},
         {"DELETE", "/masks/none.dat", "", {}, 404},
     };
     const std::string before = everything(cam);
@@ -261,6 +277,282 @@ TEST_F(Endpoint, PathsMethodsAndLimits) {
         }
     }
     EXPECT_EQ(everything(cam), before);
+}
+
+// A NUL in a key or a value is refused whole: the service would take the text before it, and
+// this check the text after it.
+TEST_F(Endpoint, ANulAnywhereIsRefused) {
+    const std::string before = everything(cam);
+    const struct {
+        const char* method;
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"POST", "/settings", "{\"od.interval\": \"6\\u0000junk\"}"},
+        {"POST", "/settings", "{\"od.interval\\u0000junk\": 6}"},
+        {"POST", "/settings", "{\"od.interval\": 6, \"ta.gcRegionSens\": \"\\u0000\"}"},
+        {"POST", "/import", "{\"text\": \"od.interval=6\\u0000\\nta.gcRegionSens=70\\n\"}"},
+        {"PUT", "/masks/area_1.dat", "{\"data\": \"TUFEQQ==\\u0000\"}"},
+    };
+    for (const auto& c : cases) {
+        const Http got = request(c.method, c.path, c.body, {"HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 400) << c.body << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"], "a key or value holds a NUL character (\\u0000)")
+            << c.body;
+    }
+    EXPECT_EQ(everything(cam), before);
+    EXPECT_FALSE(
+        ruxatest::exists(cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/area_1.dat")));
+}
+
+// If-Match compares strongly and takes a list: the change is made when the settings are one of
+// the strong tags named, and never from a weak one.
+TEST_F(Endpoint, IfMatchIsAStrongListOfTags) {
+    const std::string now = etag(cam);
+    const std::string stale = "\"0123456789abcdef\"";
+    ASSERT_NE(now, stale);
+    std::string many;
+    for (int i = 0; i < 9; ++i) {
+        many += "\"" + std::to_string(i) + "\", ";
+    }
+    struct Case {
+        std::string ifMatch;
+        int status;
+    };
+    const Case refused[] = {
+        {"W/" + now, 412},
+        {"W/" + now + ", " + stale, 412},
+        {"\"\"", 412},
+        {stale + ", \"\"", 412},
+        {"*, " + now, 400},
+        {now + " " + stale, 400},
+        {now.substr(0, now.size() - 1), 400},
+        {"w/" + now, 400},
+        {"od", 400},
+        {", ,", 400},
+        {many + now, 400},
+    };
+    const std::string body = "{\"od.interval\": 6}";
+    const std::string before = everything(cam);
+    for (const Case& c : refused) {
+        Http got = request("POST", "/settings", body, {"HTTP_IF_MATCH=" + c.ifMatch});
+        EXPECT_EQ(got.status, c.status) << c.ifMatch << ": " << got.body;
+        EXPECT_EQ(everything(cam), before) << c.ifMatch;
+    }
+    // One strong tag of the list is the settings' now, wherever it stands and however the list
+    // is spaced; a tag may hold a comma.
+    const std::string taken[] = {
+        stale + ", " + now,
+        " , " + now + ",W/" + stale + " ,",
+        "\"a,b\",\t" + now,
+    };
+    int value = 6;
+    for (const std::string& ifMatch : taken) {
+        const std::string tag = etag(cam);
+        std::string list = ifMatch;
+        list.replace(list.find(now), now.size(), tag);
+        Http got = request("POST", "/settings", "{\"od.interval\": " + std::to_string(value) + "}",
+                           {"HTTP_IF_MATCH=" + list});
+        EXPECT_EQ(got.status, 200) << list << ": " << got.body;
+        EXPECT_EQ(cam.show("od.interval"), std::to_string(value)) << list;
+        EXPECT_EQ(got.headers["ETag"], etag(cam));
+        ++value;
+    }
+}
+
+// HEAD is answered wherever GET is: the same status and headers, and the length of the body it
+// leaves out.
+TEST_F(Endpoint, HeadIsGetWithoutTheBody) {
+    const std::string before = everything(cam);
+    for (const char* path : {"/settings", "/export", "/masks", "/nope"}) {
+        Http get = request("GET", path);
+        Http head = request("HEAD", path);
+        EXPECT_EQ(head.status, get.status) << path;
+        // The length GET's body has, which the server counts for GET itself.
+        EXPECT_EQ(head.headers["Content-Length"], std::to_string(get.body.size())) << path;
+        head.headers.erase("Content-Length");
+        EXPECT_EQ(head.headers, get.headers) << path;
+        EXPECT_EQ(head.body, "") << path;
+    }
+    Http got = request("POST", "/export", "{}");
+    EXPECT_EQ(got.status, 405);
+    EXPECT_EQ(got.headers["Allow"], "GET, HEAD");
+    EXPECT_EQ(request("PUT", "/settings", "{}").headers["Allow"], "GET, HEAD, POST");
+    EXPECT_EQ(everything(cam), before);
+}
+
+// A mask name outside the command line's rule is refused before any file is looked at, whatever
+// its length; the longest name a file can have is taken.
+TEST_F(Endpoint, MaskNamesOutOfTheRule) {
+    const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
+    const std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
+    const std::string body = "{\"data\": \"" + base64(data) + "\"}";
+    const std::string longest = std::string(251, 'a') + ".dat";
+    const std::string before = everything(cam);
+    for (const std::string& name :
+         {"a" + longest, std::string(256, 'a'), std::string("a.b.dat"), std::string(".dat"),
+          std::string("area\xff.dat"), std::string("none"), std::string("a/b.dat")}) {
+        for (const char* method : {"PUT", "DELETE"}) {
+            const Http got = request(method, "/masks/" + name, method[0] == 'P' ? body : "");
+            EXPECT_EQ(got.status, 422) << method << " " << name.size() << ": " << got.body;
+        }
+    }
+    EXPECT_EQ(everything(cam), before);
+    Http got = request("PUT", "/masks/" + longest, body);
+    EXPECT_EQ(got.status, 201) << got.body;
+    EXPECT_EQ(ruxatest::readFile(folder + longest), data);
+    got = request("DELETE", "/masks/" + longest);
+    EXPECT_EQ(got.status, 204) << got.body;
+    EXPECT_FALSE(ruxatest::exists(folder + longest));
+}
+
+// The endpoint's own configuration and users file, root's, as its production set-up has them:
+// the owner "admin" with the password "correct horse" (openssl passwd -6 made the hash).
+class OwnCredentials : public Endpoint {
+  protected:
+    void SetUp() override {
+        Endpoint::SetUp();
+        ruxatest::makeDirs(config);
+        configure("users = /etc/ruxa-web/users\n");
+        ruxatest::writeFile(
+            users,
+            "# made by openssl passwd -6\n"
+            "admin:$6$Ruxa0Endpoint$PerMW50DcTXO4/.uz9I7gXh7u6Rsp4NEnDdc0prHvcAYfQlhc2R"
+            "3YseR/jA6vF80kvd5FQP5dzp8h.XseFmm80\n"
+            "guest:$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n"
+            "#old:$6$Ruxa0Endpoint$PerMW50DcTXO4/.uz9I7gXh7u6Rsp4NEnDdc0prHvcAYfQlhc2R"
+            "3YseR/jA6vF80kvd5FQP5dzp8h.XseFmm80\n");
+        ASSERT_EQ(chmod(users.c_str(), 0600), 0);
+    }
+    void configure(const std::string& text) {
+        ruxatest::writeFile(config, text);
+        ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+    }
+    static std::string basic(const std::string& credentials) {
+        return "HTTP_AUTHORIZATION=Basic " + base64(credentials);
+    }
+    const std::string config = cam.root().local("/etc/ruxa-web/ruxa-web.conf");
+    const std::string users = cam.root().local("/etc/ruxa-web/users");
+    const std::string owner = basic("admin:correct horse");
+};
+
+// No process of the web server's account changes or reads anything by setting what a web server
+// would have set (REMOTE_USER, a same-origin Origin): only the owner's password does.
+TEST_F(OwnCredentials, OnlyTheOwnersPasswordLetsARequestIn) {
+    const std::string before = everything(cam);
+    const std::string body = "{\"od.interval\": 6}";
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"HTTP_AUTHORIZATION="},
+        {basic("admin:correct horse ")},
+        {basic("admin:Correct horse")},
+        {basic("admin:")},
+        {basic("root:correct horse")},
+        {basic("guest:secret")},        // its hash is no SHA-512 crypt hash: never taken
+        {basic("#old:correct horse")},  // a line put out of use
+        {basic("admin")},
+        {"HTTP_AUTHORIZATION=Basic @@@@"},
+        {"HTTP_AUTHORIZATION=Bearer " + base64("admin:correct horse")},
+        {basic("admin:" + std::string(300, 'x'))},
+    };
+    for (std::vector<std::string> extra : refused) {
+        extra.push_back("HTTP_IF_MATCH=*");
+        extra.push_back("REMOTE_USER=admin");
+        for (const char* method : {"POST", "GET"}) {
+            Http got = request(method, "/settings", method[0] == 'P' ? body : "", extra);
+            EXPECT_EQ(got.status, 401) << method << " " << extra[0] << ": " << got.body;
+            EXPECT_EQ(got.headers["WWW-Authenticate"], "Basic realm=\"camera\", charset=\"UTF-8\"")
+                << extra[0];
+            EXPECT_EQ(got.json()["errors[0]"], "the camera's user name and password are needed");
+        }
+    }
+    EXPECT_EQ(request("DELETE", "/masks/vmsk_sample.dat", "", {"REMOTE_USER=admin"}).status, 401);
+    EXPECT_EQ(everything(cam), before);
+
+    // The owner's password: read and changed, with the other checks of a change still made.
+    Http got = request("GET", "/settings", "", {"REMOTE_USER=", owner});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(request("POST", "/settings", body,
+                      {owner, "HTTP_IF_MATCH=*", "HTTP_ORIGIN=http://elsewhere"})
+                  .status,
+              403);
+    got = request("POST", "/settings", body, {"REMOTE_USER=", owner, "HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "6");
+}
+
+// The endpoint takes its configuration and users file only as root's own; anything else answers
+// 503 with why, and nothing is let in on the server's word meanwhile.
+TEST_F(OwnCredentials, TheFilesAreRootsAlone) {
+    const std::string before = everything(cam);
+    struct Case {
+        const char* what;
+        std::string config;
+        mode_t configMode;
+        mode_t usersMode;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a users file others read", "users = /etc/ruxa-web/users\n", 0644, 0640,
+         "the users file /etc/ruxa-web/users is open to other users than root: it is not used"},
+        {"a configuration others change", "users = /etc/ruxa-web/users\n", 0664, 0600,
+         "/etc/ruxa-web/ruxa-web.conf may be changed by other users than root: it is not used"},
+        {"no users file", "users = /etc/ruxa-web/nobody\n", 0644, 0600,
+         "cannot read the users file /etc/ruxa-web/nobody: No such file or directory"},
+        {"a setting misspelt", "# the owner's\nuser = /etc/ruxa-web/users\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 2: 'user = /etc/ruxa-web/users' is no setting "
+         "(users, scheme)"},
+        {"a relative users file", "users = users\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 1: users is the users file's absolute path"},
+        {"another scheme", "scheme = ftp\n", 0644, 0600,
+         "/etc/ruxa-web/ruxa-web.conf, line 1: scheme is https or http"},
+    };
+    for (const Case& c : cases) {
+        configure(c.config);
+        ASSERT_EQ(chmod(config.c_str(), c.configMode), 0);
+        ASSERT_EQ(chmod(users.c_str(), c.usersMode), 0);
+        Http got = request("POST", "/settings", "{\"od.interval\": 6}", {owner, "HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 503) << c.what << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"], c.why) << c.what;
+    }
+    EXPECT_EQ(everything(cam), before);
+}
+
+// Started by sudo for another user, or set-user-ID, with no users file of its own, it answers
+// nothing: the server's word is a forged one there.
+TEST_F(Endpoint, WithMoreRightsThanTheServerItNeedsItsOwnUsersFile) {
+    const std::string before = everything(cam);
+    const std::string other = "SUDO_UID=" + std::to_string(geteuid() + 33);
+    for (const char* method : {"GET", "POST"}) {
+        Http got = request(method, "/settings", method[0] == 'P' ? "{\"od.interval\": 6}" : "",
+                           {other, "HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, 503) << method << ": " << got.body;
+        EXPECT_EQ(got.json()["errors[0]"],
+                  "this program runs with more rights than the web server and checks no password "
+                  "itself: name the owner's users file in /etc/ruxa-web/ruxa-web.conf");
+    }
+    EXPECT_EQ(everything(cam), before);
+    // sudo by the same user gives no more rights.
+    const std::string same = "SUDO_UID=" + std::to_string(geteuid());
+    EXPECT_EQ(request("GET", "/settings", "", {same}).status, 200);
+}
+
+// Behind a TLS proxy that sets no HTTPS the page's origin is https: configured, never taken from
+// a header that anyone can send.
+TEST_F(OwnCredentials, TheSchemeIsConfiguredNeverGuessed) {
+    const std::string body = "{\"od.interval\": 6}";
+    const std::string https = std::string("HTTP_ORIGIN=https://") + kHost;
+    Http got = request("POST", "/settings", body,
+                       {owner, "HTTP_IF_MATCH=*", https, "HTTP_X_FORWARDED_PROTO=https",
+                        "HTTP_X_FORWARDED_SSL=on", "HTTP_FORWARDED=proto=https"});
+    EXPECT_EQ(got.status, 403) << got.body;
+    configure("users = /etc/ruxa-web/users\nscheme = https\n");
+    got = request("POST", "/settings", body, {owner, "HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 403) << "an http origin, where the page is https: " << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "4");
+    got = request("POST", "/settings", body, {owner, "HTTP_IF_MATCH=*", https});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(cam.show("od.interval"), "6");
 }
 
 // Export then import is no change; an import takes a change of the text, and previews it.
@@ -292,25 +584,13 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
     const std::string folder = cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/");
     std::string data = ruxatest::readFile(folder + "vmsk_sample.dat");
     ASSERT_GE(data.size(), 128u);
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto base64 = [](const std::string& bytes) {
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-            n |= i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0;
-            n |= i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-            out += kAlphabet[n >> 18];
-            out += kAlphabet[(n >> 12) & 63];
-            out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-            out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-        }
-        return "{\"data\": \"" + out + "\"}";
+    const auto upload = [](const std::string& bytes) {
+        return "{\"data\": \"" + base64(bytes) + "\"}";
     };
-    Http got = request("PUT", "/masks/area_1.dat", base64(data));
+    Http got = request("PUT", "/masks/area_1.dat", upload(data));
     EXPECT_EQ(got.status, 201) << got.body;
     EXPECT_EQ(ruxatest::readFile(folder + "area_1.dat"), data);
-    EXPECT_EQ(request("PUT", "/masks/area_1.dat", base64(data)).status, 200);
+    EXPECT_EQ(request("PUT", "/masks/area_1.dat", upload(data)).status, 200);
 
     // Chosen through the settings, its data reaches the running engine.
     got = request("POST", "/settings", "{\"od.maskFile\": \"area_1.dat\"}", {"HTTP_IF_MATCH=*"});
@@ -331,13 +611,13 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
         int status;
     };
     const Case cases[] = {
-        {"over the chosen file", "PUT", "/masks/area_1.dat", base64(data), 409},
+        {"over the chosen file", "PUT", "/masks/area_1.dat", upload(data), 409},
         {"delete the chosen file", "DELETE", "/masks/area_1.dat", "", 409},
-        {"no type code", "PUT", "/masks/area_2.dat", base64(spoiled), 422},
-        {"an area past the data", "PUT", "/masks/area_2.dat", base64(oversized), 422},
-        {"a name out of the rule", "PUT", "/masks/area 2.dat", base64(data), 422},
-        {"a path", "PUT", "/masks/../area_2.dat", base64(data), 422},
-        {"not .dat", "PUT", "/masks/area_2.txt", base64(data), 422},
+        {"no type code", "PUT", "/masks/area_2.dat", upload(spoiled), 422},
+        {"an area past the data", "PUT", "/masks/area_2.dat", upload(oversized), 422},
+        {"a name out of the rule", "PUT", "/masks/area 2.dat", upload(data), 422},
+        {"a path", "PUT", "/masks/../area_2.dat", upload(data), 422},
+        {"not .dat", "PUT", "/masks/area_2.txt", upload(data), 422},
         {"not base64", "PUT", "/masks/area_2.dat", "{\"data\": \"@@@@\"}", 400},
         {"an unknown file", "DELETE", "/masks/area_9.dat", "", 404},
     };

@@ -124,8 +124,9 @@ class ServedCamera(unittest.TestCase):
         self.addCleanup(self.server.stop)
 
 
-def chromium(width=1000, height=900, performance_log=False):
-    """Headless Chromium through Debian's chromedriver, on loopback alone."""
+def chromium(width=1000, height=900, performance_log=False, extra=()):
+    """Headless Chromium through Debian's chromedriver, on loopback alone; `extra` are further
+    command-line switches."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -134,7 +135,7 @@ def chromium(width=1000, height=900, performance_log=False):
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                 "--no-first-run", "--disable-extensions", "--disable-background-networking",
                 "--disable-sync", "--disable-component-update", "--disable-default-apps",
-                "--window-size=%d,%d" % (width, height)):
+                "--window-size=%d,%d" % (width, height), *extra):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs",
                            {"browser": "ALL", **({"performance": "ALL"} if performance_log else {})})
@@ -147,4 +148,5 @@ def chromium(width=1000, height=900, performance_log=False):
 def log_in(driver, server):
     """Logs in as a user does at the browser's password prompt: its authentication cache then
     answers for every later request to the camera, from any tab, downloads included."""
-    driver.get(server.url.replace("http://", "http://%s:%s@" % (USER, server.password), 1))
+    scheme = server.url.split("://", 1)[0] + "://"
+    driver.get(server.url.replace(scheme, scheme + "%s:%s@" % (USER, server.password), 1))

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "FullIo.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
@@ -27,6 +29,8 @@ const char* reason(int status) {
             return "No Content";
         case 400:
             return "Bad Request";
+        case 401:
+            return "Unauthorized";
         case 403:
             return "Forbidden";
         case 404:
@@ -66,6 +70,7 @@ WebRequest webRequestFromEnvironment() {
     request.origin = env("HTTP_ORIGIN");
     request.secFetchSite = env("HTTP_SEC_FETCH_SITE");
     request.remoteUser = env("REMOTE_USER");
+    request.authorization = env("HTTP_AUTHORIZATION");
     request.host = env("HTTP_HOST");
     const std::string https = env("HTTPS");
     request.https = https == "on" || https == "1" || env("REQUEST_SCHEME") == "https";
@@ -123,6 +128,64 @@ std::string webRefusedChange(const WebRequest& request, bool hasBody) {
     return std::string();
 }
 
+bool webIfMatchTags(const std::string& header, bool& any, std::vector<std::string>& strong) {
+    any = false;
+    strong.clear();
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t at = 0;
+    const size_t end = header.size();
+    while (at < end && blank(header[at])) {
+        ++at;
+    }
+    if (at < end && header[at] == '*') {
+        ++at;
+        while (at < end && blank(header[at])) {
+            ++at;
+        }
+        any = at == end;
+        return any;
+    }
+    // 1#entity-tag: empty elements between commas are allowed, an entity tag may hold a comma.
+    bool named = false;
+    while (at < end) {
+        if (blank(header[at]) || header[at] == ',') {
+            ++at;
+            continue;
+        }
+        const bool weak = header.compare(at, 2, "W/") == 0;
+        if (weak) {
+            at += 2;
+        }
+        if (at == end || header[at] != '"') {
+            return false;
+        }
+        const size_t start = ++at;
+        while (at < end && header[at] != '"') {
+            const unsigned char c = static_cast<unsigned char>(header[at]);
+            if (c < 0x21 || c == 0x7f) {
+                return false;
+            }
+            ++at;
+        }
+        if (at == end) {
+            return false;
+        }
+        const std::string tag = header.substr(start, at - start);
+        ++at;
+        while (at < end && blank(header[at])) {
+            ++at;
+        }
+        if (at < end && header[at] != ',') {
+            return false;
+        }
+        named = true;
+        if (!weak && std::find(strong.begin(), strong.end(), tag) == strong.end()) {
+            strong.push_back(tag);
+        }
+    }
+    return named;
+}
+
 std::string webQueryValue(const std::string& query, const std::string& name) {
     size_t start = 0;
     while (start <= query.size()) {
@@ -155,11 +218,21 @@ WebResponse webError(int status, const std::vector<std::string>& why) {
     return response;
 }
 
-bool webWrite(const WebResponse& response, int fd) {
+bool webWrite(const WebResponse& response, int fd, bool withBody) {
     std::string head =
         "Status: " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
-    if (response.status != 204) {
-        head += "Content-Type: " + response.contentType + "\r\n";
+    const bool body = response.status != 204;
+    if (body) {
+        head += "Content-Type: ";
+        head += response.contentType;
+        head += "\r\n";
+    }
+    if (body && !withBody) {
+        // The server counts the length of a body it is given; of one left out for HEAD, it
+        // cannot: the answer says what GET would send.
+        head += "Content-Length: ";
+        head += std::to_string(response.body.size());
+        head += "\r\n";
     }
     // Every answer: never cached (settings change under it), never sniffed as another type,
     // never framed by another site's page.
@@ -172,7 +245,7 @@ bool webWrite(const WebResponse& response, int fd) {
     }
     head += "\r\n";
     return writeAll(fd, head.data(), head.size()) &&
-           (response.status == 204 || writeAll(fd, response.body.data(), response.body.size()));
+           (!body || !withBody || writeAll(fd, response.body.data(), response.body.size()));
 }
 
 void webLogNotes(const std::vector<std::string>& lines) {

@@ -24,8 +24,9 @@ struct WebRequest {
     std::string ifMatch;
     std::string origin;
     std::string secFetchSite;
-    std::string remoteUser;  // the user the server authenticated; empty when none
-    std::string host;        // the Host header
+    std::string remoteUser;     // the user the server authenticated; empty when none
+    std::string authorization;  // the Authorization header, where the server passes it on
+    std::string host;           // the Host header
     bool https = false;
     bool hasLength = false;
     unsigned long long contentLength = 0;
@@ -51,14 +52,19 @@ int webReadBody(WebRequest& request, int fd);
 // Whether a request that changes something comes from the authenticated user, from a page of
 // this very origin, and (with a body) as JSON: "" when it does, else why not (answered 403).
 std::string webRefusedChange(const WebRequest& request, bool hasBody);
+// The entity tags an If-Match header names: `any` for "*", else the strong tags of its list, in
+// order and without their quotes. A weak tag (W/"...") never matches a change and is left out.
+// False when the header is neither "*" nor a list of entity tags.
+bool webIfMatchTags(const std::string& header, bool& any, std::vector<std::string>& strong);
 // The value of a query parameter ("dryRun=1" of "a=b&dryRun=1"); empty when absent.
 std::string webQueryValue(const std::string& query, const std::string& name);
 
 // An error response: {"errors": [why...]}.
 WebResponse webError(int status, const std::vector<std::string>& why);
-// Writes the response as CGI output, with the headers every response carries; false when the
-// output could not be written whole.
-bool webWrite(const WebResponse& response, int fd);
+// Writes the response as CGI output, with the headers every response carries, and its body
+// unless `withBody` is false (the answer to HEAD, which gives the body's length instead); false
+// when the output could not be written whole.
+bool webWrite(const WebResponse& response, int fd, bool withBody = true);
 
 // Writes lines of a run that are no answer to the request (an interrupted change undone first)
 // to standard error, the web server's log, each with this program's name.

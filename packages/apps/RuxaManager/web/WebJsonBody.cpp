@@ -34,6 +34,8 @@ class Reader {
         space();
         return mAt < mText.size() ? mText[mAt] : '\0';
     }
+    // Whether a string held an escaped NUL: no key or value may, as ruxacfg's texts end there.
+    bool sawNul() const { return mNul; }
 
     bool string(std::string& out) {
         if (!take('"')) {
@@ -165,6 +167,10 @@ class Reader {
         if (!hex4(cp) || (cp >= 0xdc00 && cp <= 0xdfff)) {
             return false;
         }
+        if (cp == 0) {
+            mNul = true;
+            return false;
+        }
         if (cp >= 0xd800 && cp <= 0xdbff) {
             uint32_t low = 0;
             if (mAt + 2 > mText.size() || mText[mAt] != '\\' || mText[mAt + 1] != 'u') {
@@ -196,6 +202,7 @@ class Reader {
 
     const std::string& mText;
     size_t mAt = 0;
+    bool mNul = false;
 };
 
 }  // namespace
@@ -205,6 +212,12 @@ bool webParseObject(const std::string& text, std::vector<WebJsonMember>& members
     members.clear();
     Reader reader(text);
     why = "the body is not a JSON object of numbers and strings";
+    const auto refused = [&reader, &why]() {
+        if (reader.sawNul()) {
+            why = "a key or value holds a NUL character (\\u0000)";
+        }
+        return false;
+    };
     if (!reader.take('{')) {
         return false;
     }
@@ -212,12 +225,12 @@ bool webParseObject(const std::string& text, std::vector<WebJsonMember>& members
         do {
             WebJsonMember member;
             if (!reader.string(member.key) || !reader.take(':')) {
-                return false;
+                return refused();
             }
             const char c = reader.peek();
             member.number = c == '-' || (c >= '0' && c <= '9');
             if (!(member.number ? reader.number(member.value) : reader.string(member.value))) {
-                return false;
+                return refused();
             }
             for (const WebJsonMember& other : members) {
                 if (other.key == member.key) {

@@ -15,7 +15,8 @@ struct WebJsonMember {
 };
 
 // Parses `text` as one JSON object of number and string members, in the order given; false, with
-// why, for anything else (invalid JSON, another value, a member given twice).
+// why, for anything else (invalid JSON, another value, a member given twice, a NUL in a key or
+// a value: the setting's text would end there for the service and go on for this check).
 bool webParseObject(const std::string& text, std::vector<WebJsonMember>& members, std::string& why);
 
 }  // namespace tolvek

@@ -1,6 +1,8 @@
 // The mask folder over HTTP: the files of every kind with the keys that choose them, an upload
 // through the service's checks, and a deletion by the command line's rule.
 #include <fcntl.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Ruxacfg.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
+#include "WebBase64.h"
 #include "WebJsonBody.h"
 #include "WebRoutes.h"
 
@@ -42,47 +45,18 @@ struct Listed {
     std::vector<std::string> chosenBy;
 };
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
+// The command line's rule for a mask file's name (ruxactl -Q, -U): letters, digits and
+// underscores, a dot, more of them; and a name a file of the folder can have.
+bool nameInRule(const std::string& name) {
+    return name.size() == strlen(name.c_str()) && name.size() <= NAME_MAX &&
+           ruxaMaskNameValid(name.c_str());
 }
 
-// Standard base64 with its padding; false for anything else.
-bool decodeBase64(const std::string& text, std::string& bytes) {
-    if (text.size() % 4 != 0) {
-        return false;
-    }
-    bytes.clear();
-    for (size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++pad;
-            } else if (pad != 0 || (v[k] = base64Value(c)) < 0) {
-                return false;
-            }
-        }
-        const unsigned n = static_cast<unsigned>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
-        bytes += static_cast<char>(n >> 16);
-        if (pad < 2) {
-            bytes += static_cast<char>((n >> 8) & 0xff);
-        }
-        if (pad < 1) {
-            bytes += static_cast<char>(n & 0xff);
-        }
-    }
-    return true;
+// The request's name is not echoed: it may be long, or no text at all.
+WebResponse nameRefused() {
+    return webError(422, {"the mask file's name is out of the rule: letters, digits and "
+                          "underscores, a dot and more of them (.dat for an upload), at most " +
+                          std::to_string(NAME_MAX) + " in all"});
 }
 
 // A change that an earlier run left half made is undone before the mask folder is looked at;
@@ -180,6 +154,9 @@ WebResponse webListMasks() {
 }
 
 WebResponse webPutMask(const std::string& name, const std::string& body) {
+    if (!nameInRule(name)) {
+        return nameRefused();
+    }
     std::vector<WebJsonMember> members;
     std::string why;
     if (!webParseObject(body, members, why)) {
@@ -187,7 +164,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
     }
     std::string data;
     if (members.size() != 1 || members[0].key != "data" || members[0].number ||
-        !decodeBase64(members[0].value, data)) {
+        !webDecodeBase64(members[0].value, data)) {
         return webError(400, {"a mask file is {\"data\": \"the file in base64\"}"});
     }
     RuxaSettingsLock lock;
@@ -237,8 +214,8 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
 }
 
 WebResponse webDeleteMask(const std::string& name) {
-    if (!ruxaMaskNameValid(name.c_str()) || name.size() != strlen(name.c_str())) {
-        return webError(404, {"no such mask file"});
+    if (!nameInRule(name)) {
+        return nameRefused();
     }
     RuxaSettingsLock lock;
     if (!lock.acquire("ruxa-web: settings lock")) {

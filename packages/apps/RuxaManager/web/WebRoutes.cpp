@@ -2,11 +2,13 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
+#include "WebCredentials.h"
 #include "WebJsonBody.h"
 
 namespace tolvek {
@@ -91,34 +93,13 @@ WebResponse getExport() {
     return response;
 }
 
-// The revision that If-Match names: "" for none, "*" for whatever the settings are now.
-bool revisionFrom(const std::string& ifMatch, std::string& revision) {
-    std::string value = ifMatch;
-    if (value.compare(0, 2, "W/") == 0) {
-        value = value.substr(2);
-    }
-    if (value == "*") {
-        revision.clear();
-        return true;
-    }
-    if (value.size() < 3 || value.front() != '"' || value.back() != '"') {
-        return false;
-    }
-    revision = value.substr(1, value.size() - 2);
-    return revision.find_first_of("\"\\") == std::string::npos;
-}
+// The most entity tags a change tries: a page sends one, a cache or a client that kept a few
+// versions a handful. Each is one look under the change's lock.
+constexpr size_t kMaxIfMatchTags = 8;
 
-// A change through ruxacfg: its --json result, with the status that says how it ended.
-WebResponse change(const WebRequest& request, std::vector<std::string> args,
-                   const std::string* input) {
-    if (request.ifMatch.empty()) {
-        return webError(428, {"a change needs If-Match with the ETag of the settings it was "
-                              "made from (or *)"});
-    }
-    std::string revision;
-    if (!revisionFrom(request.ifMatch, revision)) {
-        return webError(400, {"If-Match is not an entity tag"});
-    }
+// One try of a change made from `revision` ("" for whatever the settings are now).
+CfgRun changeFrom(const WebRequest& request, std::vector<std::string> args,
+                  const std::string* input, const std::string& revision) {
     std::vector<std::string> options = {"--json"};
     if (webQueryValue(request.query, "dryRun") == "1") {
         options.push_back("--dry-run");
@@ -128,7 +109,46 @@ WebResponse change(const WebRequest& request, std::vector<std::string> args,
         options.push_back(revision);
     }
     args.insert(args.begin() + 1, options.begin(), options.end());
-    CfgRun run = runCfg(args, input);
+    return runCfg(args, input);
+}
+
+// A change through ruxacfg: its --json result, with the status that says how it ended.
+WebResponse change(const WebRequest& request, const std::vector<std::string>& args,
+                   const std::string* input) {
+    if (request.ifMatch.empty()) {
+        return webError(428, {"a change needs If-Match with the ETag of the settings it was "
+                              "made from (or *)"});
+    }
+    bool any = false;
+    std::vector<std::string> revisions;
+    if (!webIfMatchTags(request.ifMatch, any, revisions)) {
+        return webError(400, {"If-Match is neither * nor a list of entity tags"});
+    }
+    if (any) {
+        revisions = {std::string()};  // whatever the settings are now
+    } else {
+        // An empty tag names no revision the settings ever have.
+        revisions.erase(std::remove(revisions.begin(), revisions.end(), std::string()),
+                        revisions.end());
+    }
+    if (revisions.empty()) {
+        return webError(412, {"If-Match names no strong entity tag of the settings (a weak one "
+                              "never matches): read them again, and make the change from their "
+                              "ETag"});
+    }
+    if (revisions.size() > kMaxIfMatchTags) {
+        return webError(
+            400, {"If-Match names more than " + std::to_string(kMaxIfMatchTags) + " entity tags"});
+    }
+    // The settings match one of the tags when the change is made from it: each try compares
+    // under the lock the change takes, so none can be overtaken between the look and the change.
+    CfgRun run;
+    for (const std::string& revision : revisions) {
+        run = changeFrom(request, args, input, revision);
+        if (run.status != kRuxacfgStale || !run.lock.ok()) {
+            break;
+        }
+    }
     if (!run.lock.ok() || run.out.empty()) {
         return webError(503, reasons(run));
     }
@@ -207,12 +227,16 @@ std::string webLockRefusal(const LockResult& lock) {
 }
 
 WebResponse webAnswer(WebRequest& request, int bodyFd) {
+    WebResponse refusal;
+    if (!webAdmit(request, refusal)) {
+        return refusal;
+    }
     const std::string& path = request.path;
     const std::string& method = request.method;
     const std::string masks = "/masks/";
     const bool mask = path.compare(0, masks.size(), masks) == 0;
-    const char* allowed = path == "/settings"                     ? "GET, POST"
-                          : path == "/export" || path == "/masks" ? "GET"
+    const char* allowed = path == "/settings"                     ? "GET, HEAD, POST"
+                          : path == "/export" || path == "/masks" ? "GET, HEAD"
                           : path == "/import"                     ? "POST"
                           : mask                                  ? "PUT, DELETE"
                                                                   : nullptr;
@@ -223,7 +247,8 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
     if (method.empty() || methods.find(", " + method + ",") == std::string::npos) {
         return methodNotAllowed(allowed);
     }
-    if (method == "GET") {
+    // HEAD is GET without the body, which webWrite leaves out.
+    if (method == "GET" || method == "HEAD") {
         return path == "/settings" ? getSettings()
                : path == "/export" ? getExport()
                                    : webListMasks();

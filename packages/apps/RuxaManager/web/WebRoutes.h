@@ -10,8 +10,8 @@
 
 namespace tolvek {
 
-// Answers one request; its body is read (at most kWebMaxBody) only for a route that takes one,
-// from `bodyFd`.
+// Answers one request, once webAdmit has let it in; its body is read (at most kWebMaxBody) only for
+// a route that takes one, from `bodyFd`.
 WebResponse webAnswer(WebRequest& request, int bodyFd);
 
 // Why the settings lock was not taken, for a 503 answer: who holds it, a reader or a change,

@@ -18,5 +18,5 @@ int main() {
     }
     const tolvek::WebResponse response = tolvek::webAnswer(request, STDIN_FILENO);
     // Lost output is a failure: the server then answers an error of its own.
-    return tolvek::webWrite(response, STDOUT_FILENO) ? 0 : 1;
+    return tolvek::webWrite(response, STDOUT_FILENO, request.method != "HEAD") ? 0 : 1;
 }
