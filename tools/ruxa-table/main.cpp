@@ -289,7 +289,8 @@ std::string ruxactlCompletion() {
             out += "        return 0 # a number the user chooses: nothing sensible to offer\n";
             out += "        ;;\n";
         } else {
-            out += "    " + pattern + ") values=\"" + values + "\" ;;\n";
+            out += "    " + pattern;
+            out += ") values=\"" + values + "\" ;;\n";
         }
     }
     return out;

@@ -20,19 +20,18 @@ constexpr int kSdkBuild = 24302;
 
 // Kinds of line of the option help.
 enum class Line : unsigned char {
-    Section,    // empty line, then the heading indented by two spaces
-    Option,     // option field padded to 24 characters, a colon, the description
-    More,       // a further line of the option above
-    RangeItem,  // second or later item of a "range:" list, under its first item
-    TypeItem,   // second or later item of a "fileType:" list, under its first item
-    Setting,    // the option of a setting, its lines made from the settings table
+    Section,   // empty line, then the heading indented by two spaces
+    Option,    // option field padded to 24 characters, a colon, the description
+    More,      // a further line of the option above
+    TypeItem,  // second or later item of a "fileType:" list, under its first item
+    Setting,   // the option of a setting, its lines made from the settings table
 };
 
 struct HelpLine {
     Line kind;
+    RuxaSettingId setting;
     const char* text;   // Option: the option field; Setting: the argument's name
     const char* text2;  // Option, Setting: the description
-    RuxaSettingId setting;
     // Setting: the help's own words for the values of a choice, in the order of the table's
     // names; null where the table's names are the help's words too.
     const char* const* valueWords;
@@ -45,30 +44,27 @@ constexpr int kRangeItemIndent = 34;  // under the text after "range: "
 constexpr int kTypeItemIndent = 37;   // under the text after "fileType: "
 
 constexpr HelpLine section(const char* heading) {
-    return {Line::Section, heading, nullptr, RUXA_SETTING_COUNT, nullptr, 0};
+    return {Line::Section, RUXA_SETTING_COUNT, heading, nullptr, nullptr, 0};
 }
 constexpr HelpLine option(const char* field, const char* description) {
-    return {Line::Option, field, description, RUXA_SETTING_COUNT, nullptr, 0};
+    return {Line::Option, RUXA_SETTING_COUNT, field, description, nullptr, 0};
 }
 constexpr HelpLine more(const char* text) {
-    return {Line::More, text, nullptr, RUXA_SETTING_COUNT, nullptr, 0};
-}
-constexpr HelpLine rangeItem(const char* text) {
-    return {Line::RangeItem, text, nullptr, RUXA_SETTING_COUNT, nullptr, 0};
+    return {Line::More, RUXA_SETTING_COUNT, text, nullptr, nullptr, 0};
 }
 constexpr HelpLine typeItem(const char* text) {
-    return {Line::TypeItem, text, nullptr, RUXA_SETTING_COUNT, nullptr, 0};
+    return {Line::TypeItem, RUXA_SETTING_COUNT, text, nullptr, nullptr, 0};
 }
 // The option of a setting: "-LETTER argument", the description, then its range from the table
 // (with the camera's number where a limit narrows it), one line per value of a choice or a
 // switch, and the note of a setting that only a running function holds.
 constexpr HelpLine setting(RuxaSettingId id, const char* argument, const char* description) {
-    return {Line::Setting, argument, description, id, nullptr, 0};
+    return {Line::Setting, id, argument, description, nullptr, 0};
 }
 template <size_t N>
 constexpr HelpLine setting(RuxaSettingId id, const char* argument, const char* description,
                            const char* const (&valueWords)[N]) {
-    return {Line::Setting, argument, description, id, valueWords, N};
+    return {Line::Setting, id, argument, description, valueWords, N};
 }
 
 // The help's words for the values where they are not the table's names.
@@ -308,9 +304,6 @@ retval_t RuxaAppMain::usage() {
                 continue;
             case Line::More:
                 text.indent(kMoreIndent);
-                break;
-            case Line::RangeItem:
-                text.indent(kRangeItemIndent);
                 break;
             case Line::TypeItem:
                 text.indent(kTypeItemIndent);
