@@ -16,7 +16,9 @@ complete_program=ruxacfg
 # shellcheck source=completion_check.sh
 source "$(dirname "$0")/completion_check.sh"
 
-check 'ruxacfg ' 'show get set export import upload --help --version'
+check 'ruxacfg ' 'show get set export import masks upload --help --version'
+check 'ruxacfg m' 'masks'
+check 'ruxacfg masks ' '--json'
 check 'ruxacfg s' 'show set'
 check 'ruxacfg show ' 'od ta fd dis common --json'
 check 'ruxacfg show od -' '--json'
@@ -33,6 +35,8 @@ check 'ruxacfg set od.interval=6 --i' '--if-revision'
 check "ruxacfg import $dir/cam" "$dir/camera.conf $dir/cameras.txt"
 check "ruxacfg upload area.dat $dir/cam" "$dir/camera.conf $dir/cameras.txt"
 check 'ruxacfg upload a' ''
+check 'ruxacfg upload --d' '--dry-run'
+check 'ruxacfg upload area.dat -' '--dry-run --json -'
 check 'ruxacfg frob ' ''
 
 printf '%d passed, %d failed\n' "$passed" "$failed"

@@ -64,6 +64,8 @@ void keepJsonOutput(const std::vector<std::string>& args, const std::string& out
     const std::string definition = command == "show"                         ? "show"
                                    : command == "get"                        ? "get"
                                    : command == "set" || command == "import" ? "change"
+                                   : command == "masks"                      ? "cfgMasks"
+                                   : command == "upload"                     ? "upload"
                                                                              : "";
     if (!definition.empty()) {
         kept().push_back({definition, out});

@@ -147,7 +147,8 @@ std::vector<std::string> keysOf(RuxaFunction func) {
     return keys;
 }
 
-// The schema's definitions from "key" on: every key, and each function as show gives it.
+// The schema's definitions from "key" on: every key, the keys of the mask choices, and each
+// function as show gives it.
 std::string schemaDefinitions() {
     Json keys = Json::array();
     for (RuxaFunction func : kFunctions) {
@@ -164,8 +165,18 @@ std::string schemaDefinitions() {
             Json::str("A key of 'ruxacfg show' (FUNC.FIELD, or common.maskVal), or FUNC.running."));
     key.add("enum", keys);
 
+    Json maskKeys = Json::array();
+    for (const RuxacfgMaskKey& k : kRuxacfgMaskKeys) {
+        maskKeys.push(Json::str(k.key));
+    }
+    Json maskKey;
+    maskKey.add("description", Json::str("A key that chooses a mask file."));
+    maskKey.add("type", Json::str("string"));
+    maskKey.add("enum", maskKeys);
+
     std::vector<std::pair<std::string, Json>> defs;
     defs.emplace_back("key", key);
+    defs.emplace_back("maskKey", maskKey);
     for (RuxaFunction func : kFunctions) {
         Json settings;
         settings.add("type", Json::str("object"));

@@ -7,37 +7,23 @@ __metaclass__ = type
 
 from ansible.errors import AnsibleError
 from ansible.module_utils.common.text.converters import to_text
-from ansible.plugins.action import ActionBase
 
 from ansible_collections.tolvek.ruxa.plugins.plugin_utils import ruxa
+from ansible_collections.tolvek.ruxa.plugins.plugin_utils.ruxa_action import RuxaActionBase
 
 
-class ActionModule(ActionBase):
+class ActionModule(RuxaActionBase):
     """A camera's analytics settings (ruxacfg show --json) as host facts."""
-
-    TRANSFERS_FILES = False
-    _VALID_ARGS = frozenset(('ruxacfg', 'environment'))
-    _requires_connection = True
 
     def run(self, tmp=None, task_vars=None):
         task_vars = task_vars or {}
         result = super(ActionModule, self).run(tmp, task_vars)
         del tmp
-
-        def option(name, var, default):
-            if self._task.args.get(name) is not None:
-                return self._task.args[name]
-            return self._templar.template(task_vars.get(var, default))
-
-        try:
-            cmd = ruxa.command(option('ruxacfg', 'ruxa_ruxacfg', 'ruxacfg'),
-                               option('environment', 'ruxa_environment', {}),
-                               [u'show', u'--json'])
-        except ruxa.RuxaError as e:
-            result.update(failed=True, msg=to_text(e))
+        result['changed'] = False
+        if self._arguments(result, task_vars) is None:
             return result
 
-        res = self._low_level_execute_command(cmd)
+        res = self._ruxacfg([u'show', u'--json'])
         try:
             show = ruxa.parse_json(res, 'ruxacfg show --json')
         except AnsibleError as e:
@@ -58,5 +44,4 @@ class ActionModule(ActionBase):
             'ruxa_out_of_range': ruxa.out_of_range(show),
             'ruxa_unreadable': unreadable,
         }
-        result['changed'] = False
         return result

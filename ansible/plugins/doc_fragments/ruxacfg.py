@@ -17,11 +17,16 @@ options:
     type: str
   environment:
     description:
-      - Variables set for ruxacfg's run, as C(env NAME=VALUE) before the command, each quoted.
+      - Variables set for ruxacfg's run, over those of the play's and the task's C(environment)
+        keyword (which reach ruxacfg too). Exported by the camera's shell before the command,
+        each value quoted.
       - On the simulated camera, C(TOLVEK_ROOT) names the camera root.
       - When not given, the host variable C(ruxa_environment), else none.
     type: dict
 notes:
-  - Runs only shell commands on the camera (an action plugin). The camera needs no Python, and
+  - Runs only shell commands on the camera (an action plugin), with no module, no temporary
+    folder and no file transfer. The camera needs a POSIX shell and ruxacfg, nothing else, and
     C(ansible_python_interpreter) is never used.
+  - Member of the action group C(tolvek.ruxa.ruxa), so C(module_defaults) with
+    C(group/tolvek.ruxa.ruxa) sets C(ruxacfg) and C(environment) for every task of the collection.
 '''

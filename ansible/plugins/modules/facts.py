@@ -12,7 +12,7 @@ short_description: A camera's analytics settings as host facts
 version_added: 1.0.0
 description:
   - Runs C(ruxacfg show --json) and sets its document and a flat map of its values as facts,
-    for drift reports and dashboards.
+    for dashboards and fact caches.
   - A function that cannot be read is a warning, and is listed in C(ruxa_unreadable).
 author:
   - tolvek.ruxa contributors
@@ -20,6 +20,9 @@ extends_documentation_fragment:
   - tolvek.ruxa.ruxacfg
 options: {}
 attributes:
+  action_group:
+    support: full
+    membership: [tolvek.ruxa.ruxa]
   check_mode:
     support: full
     description: Reads only.
@@ -31,13 +34,13 @@ attributes:
 '''
 
 EXAMPLES = r'''
-- tolvek.ruxa.facts:
+- name: Read the cameras' settings
+  tolvek.ruxa.facts:
 
-- name: Keys that differ from the golden settings
+- name: Values a sensor or frame-rate change left out of range
   ansible.builtin.debug:
-    msg: "{{ item.key }}: camera {{ ruxa_values[item.key] | default('unreadable') }}, golden {{ item.value }}"
-  loop: "{{ ruxa_golden | dict2items }}"
-  when: ruxa_values[item.key] | default(None) != item.value
+    msg: "{{ item.key }}={{ item.value.value }}, allowed {{ item.value.min }} to {{ item.value.max }}"
+  loop: "{{ ruxa_out_of_range | dict2items }}"
 '''
 
 RETURN = r'''
@@ -52,16 +55,30 @@ ansible_facts:
     ruxa_revision:
       description: The settings' revision.
       type: str
+      sample: 8105e9b700b13d23
     ruxa_values:
       description: Every setting as C(func.field) to its value.
       type: dict
       sample: {"od.interval": 6, "od.maskFile": "vmsk_sample.dat"}
     ruxa_out_of_range:
-      description: Keys whose value lies outside what the camera allows now (after a sensor or frame-rate change).
-      type: list
-      elements: str
+      description: The keys whose value lies outside what the camera allows now (after a sensor
+        or frame-rate change), each with its value and range.
+      type: dict
+      sample: {"od.interval": {"value": 2, "min": 4, "max": 8}}
     ruxa_unreadable:
       description: Functions that could not be read.
       type: list
       elements: str
+changed:
+  description: Always false.
+  returned: always
+  type: bool
+msg:
+  description: Why the camera could not be read.
+  returned: failure
+  type: str
+rc:
+  description: ruxacfg's exit status.
+  returned: failure
+  type: int
 '''

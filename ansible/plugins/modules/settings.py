@@ -18,7 +18,11 @@ description:
     change is left as it is and the task fails there (run again).
   - A pair that the camera refuses (a value outside this camera's range, a state that does not
     let the field change now) fails that host with ruxacfg's reason and what the key allows.
-    Nothing is changed on it.
+    Nothing is changed on it, and C(changed) is false.
+  - When the connection is lost or the task's C(timeout) runs out during the change, the task
+    reads the camera again, once, on a fresh connection, and reports what it found (changed, or
+    a failure that says what the camera holds).
+  - A ruxacfg that answers without a revision is refused, with the version needed.
   - Works on a camera with a POSIX shell and no Python.
 author:
   - tolvek.ruxa contributors
@@ -28,11 +32,15 @@ options:
   settings:
     description:
       - ruxacfg keys (C(func.field), for example C(od.interval)) and their values. Numbers in
-        decimal, switches as 0 or 1 (or true and false), mask choices as file names or C(none).
+        decimal (a float with no fraction is taken as the whole number), switches as 0 or 1 (or
+        true and false), mask choices as file names or C(none).
       - Keys must match C(^[a-z]+\.[A-Za-z][A-Za-z0-9]*$); a value may not hold a line break.
     type: dict
     required: true
 attributes:
+  action_group:
+    support: full
+    membership: [tolvek.ruxa.ruxa]
   check_mode:
     support: full
     description: The preview alone runs; C(changed) says whether the change would change anything.
@@ -49,39 +57,72 @@ EXAMPLES = r'''
       od.diffImgNum: 9
       ta.gcRegionSens: 70
 
-- name: On the simulated camera
+- name: On the simulated camera, with the play's environment
   tolvek.ruxa.settings:
     settings: {od.interval: 6}
     ruxacfg: /opt/ruxa/bin/ruxacfg
-    environment:
-      TOLVEK_ROOT: /srv/cameras/cam01
+  environment:
+    TOLVEK_ROOT: /srv/cameras/cam01
 '''
 
 RETURN = r'''
+changed:
+  description: Whether the camera's settings changed (in check mode, would change).
+  returned: always
+  type: bool
 changes:
-  description: The changes made (those the preview would make in check mode).
-  returned: success
+  description: The changes made (those the preview would make in check mode); empty on failure.
+  returned: always
   type: list
   elements: dict
   sample: [{"key": "od.interval", "old": 4, "new": 6}]
+  contains:
+    key:
+      description: The key.
+      type: str
+    old:
+      description: The camera's value before (a number, or a mask file's name).
+      type: raw
+    new:
+      description: The value after.
+      type: raw
 refused:
   description: The refused pairs, with C(reason) and, where known, C(min), C(max), C(values), C(blockedBy).
   returned: always
   type: list
   elements: dict
   sample: [{"key": "od.interval", "value": "2", "reason": "out of range, allowed 3 to 8", "min": 3, "max": 8}]
+other_changes:
+  description: On a camera that refused a pair, what the pairs it takes would change; nothing was changed.
+  returned: when a pair was refused
+  type: list
+  elements: dict
+  sample: [{"key": "fd.minSize", "old": 160, "new": 130}]
 revision:
   description: The settings' revision after the run.
-  returned: always
+  returned: when ruxacfg answered
   type: str
   sample: 8105e9b700b13d23
+rc:
+  description: ruxacfg's exit status (1 refused or failed, 2 usage, 3 stale).
+  returned: failure
+  type: int
 stale:
   description: True when the settings changed between the preview and the change.
-  returned: failure
+  returned: when the change was refused
   type: bool
 errors:
   description: The lines of ruxacfg's standard error.
   returned: failure
+  type: list
+  elements: str
+msg:
+  description: Why the task failed.
+  returned: failure
+  type: str
+warnings:
+  description: That the change's answer was lost and the camera was read again.
+  returned: when the change's answer was lost
   type: list
   elements: str
 '''

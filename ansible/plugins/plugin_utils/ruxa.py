@@ -4,14 +4,14 @@
 """Controller-side helpers of the tolvek.ruxa action plugins.
 
 Everything here runs on the controller. A camera runs only the shell commands built here, so
-that it needs no Python: every word that reaches its shell is quoted, and every key and value is
-checked before it is sent.
+that it needs nothing but a POSIX shell and ruxacfg: every word that reaches its shell is quoted,
+and every key and value is checked before it is sent. The decisions the plugins take on ruxacfg's
+answers live here too, as plain functions, so that they are tested without a camera.
 """
 
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
-import hashlib
 import json
 import re
 
@@ -26,19 +26,27 @@ except ImportError:  # pragma: no cover - Python 2 controllers are not supported
 
 KEY_RE = re.compile(r'^[a-z]+\.[A-Za-z][A-Za-z0-9]*\Z')
 ENV_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*\Z')
-
-# The folder of mask files, below the camera root (TOLVEK_ROOT on the simulator, / on a camera).
-MASK_DIR = '/usr/local/tolvek/app/conf/data/ruxa'
+REVISION_RE = re.compile(r'^[0-9a-f]+\Z')
 
 # The keys that choose a mask file. Which files they may take (name, kind, size, not chosen now)
 # is the camera's to judge: `ruxacfg upload` and `ruxacfg set` apply its rules.
 MASK_KEYS = ('od.maskFile', 'od.detFile', 'od.vmfFile', 'fd.deadBandFile', 'fd.windFile')
+
+# The ruxacfg that answers with revisions (so that a change is made on the revision previewed),
+# lists its mask files with their digests and dry-runs an upload.
+RUXACFG_NEEDED = '1.1.0'
 
 # ruxacfg's exit status
 EXIT_OK = 0
 EXIT_FAILURE = 1
 EXIT_USAGE = 2
 EXIT_STALE = 3
+
+# The options every plugin takes, as validate_argument_spec reads them.
+COMMON_SPEC = {
+    'ruxacfg': {'type': 'str'},
+    'environment': {'type': 'dict'},
+}
 
 
 class RuxaError(AnsibleError):
@@ -84,22 +92,39 @@ def render_pairs(settings):
     return u''.join(lines)
 
 
+def merged_environment(*layers):
+    """One environment from several mappings, later ones winning: the play's and task's
+    `environment:`, then ruxa_environment or the task's own option."""
+    merged = {}
+    for layer in layers:
+        if not layer:
+            continue
+        if not isinstance(layer, dict):
+            raise RuxaError('environment must be a mapping of names to values')
+        merged.update(layer)
+    return merged
+
+
 def command(ruxacfg, environment, args):
-    """One shell command: env NAME=VALUE... ruxacfg ARGS..., every word quoted."""
+    """One shell command: export NAME=VALUE...; ruxacfg ARGS..., every word quoted. The shell's
+    own export, not an env program, so that the camera needs nothing but its shell; exported
+    before the command, so that a PATH given is the one the command is looked up in."""
     if not isinstance(ruxacfg, string_types) or not ruxacfg:
         raise RuxaError('ruxacfg must name the program (a name on PATH or a path)')
     words = []
     if environment:
         if not isinstance(environment, dict):
             raise RuxaError('environment must be a mapping of names to values')
-        words.append(u'env')
+        assignments = []
         for name in sorted(environment):
             if not isinstance(name, string_types) or not ENV_NAME_RE.match(name):
                 raise RuxaError('not an environment variable name: %r' % (name,))
-            value = to_text(environment[name])
+            value = environment[name]
+            value = u'' if value is None else to_text(value)
             if u'\x00' in value:
                 raise RuxaError('%s: an environment value may not hold a NUL byte' % name)
-            words.append(shell_quote(u'%s=%s' % (name, value)))
+            assignments.append(u'%s=%s' % (name, shell_quote(value)))
+        words.append(u'export %s;' % u' '.join(assignments))
     words.append(shell_quote(to_text(ruxacfg)))
     words.extend(shell_quote(to_text(a)) for a in args)
     return u' '.join(words)
@@ -110,7 +135,7 @@ def import_args(dry_run, revision=None):
     if dry_run:
         args.append(u'--dry-run')
     if revision is not None:
-        if not re.match(r'^[0-9a-f]+\Z', revision or u''):
+        if not REVISION_RE.match(revision or u''):
             raise RuxaError('ruxacfg gave no usable revision: %r' % (revision,))
         args.extend([u'--if-revision', revision])
     # Keys and pairs never start with "--", but the file name "-" must not be read as an option.
@@ -138,6 +163,13 @@ def parse_json(res, what):
         raise AnsibleError('%s gave no JSON result (exit status %s): %s'
                            % (what, res.get('rc'), err or out or 'no output'))
     return doc
+
+
+def outdated_ruxacfg(what, version_text):
+    """Why a camera's ruxacfg cannot serve a task, with the version it needs."""
+    found = to_text(version_text or u'').strip().splitlines()
+    return (u'%s; the collection needs ruxacfg %s or later (this camera has %s)'
+            % (what, RUXACFG_NEEDED, found[-1] if found else u'an unknown version'))
 
 
 def describe_refusal(item):
@@ -171,6 +203,29 @@ def failure_message(doc, rc):
     return u'ruxacfg failed with exit status %s' % rc
 
 
+def without_refused(settings, refused):
+    """The settings less the refused keys: what a refused camera would still change."""
+    gone = set(r.get('key') for r in refused or [])
+    return dict((k, v) for k, v in settings.items() if k not in gone)
+
+
+def holds(changes):
+    """What the camera holds of the keys still to change: "key=old, ..."."""
+    return u', '.join(u'%s=%s' % (c['key'], to_text(c['old'])) for c in changes) or u'the wanted values'
+
+
+def settle(preview, again):
+    """After a change whose answer was lost (a dropped connection, a timeout, no readable
+    result), what a second preview of the same pairs tells: 'landed' when nothing is left to
+    change, 'untouched' when the camera is still at the previewed revision, 'moved' when its
+    settings changed, but not to the wanted values."""
+    if again.get('ok') and not again.get('changes'):
+        return 'landed'
+    if again.get('revision') and again.get('revision') == preview.get('revision'):
+        return 'untouched'
+    return 'moved'
+
+
 def diff_of(changes, header):
     """Ansible's diff of a list of changes: before and after, one key=value a line."""
     before = u''.join(u'%s=%s\n' % (c['key'], to_text(c['old'])) for c in changes)
@@ -192,52 +247,23 @@ def flat_values(show):
 
 
 def out_of_range(show):
-    """The keys whose value lies outside what the camera allows now (after a camera change)."""
-    keys = []
+    """The keys whose value lies outside what the camera allows now (after a camera change),
+    each with its range: {key: {value, min, max}}."""
+    keys = {}
     for func, body in show.items():
         if not isinstance(body, dict) or not isinstance(body.get('settings'), dict):
             continue
         for field, setting in body['settings'].items():
             if isinstance(setting, dict) and setting.get('inRange') is False:
-                keys.append(u'%s.%s' % (func, field))
-    return sorted(keys)
-
-
-def posix_cksum(data):
-    """The CRC of POSIX cksum(1) (CRC-32/CKSUM over the bytes and then their length), so that a
-    camera without sha256sum can still be compared."""
-    crc = _cksum_update(0, bytearray(data))
-    length = len(data)
-    tail = bytearray()
-    while length:
-        tail.append(length & 0xff)
-        length >>= 8
-    crc = _cksum_update(crc, tail)
-    return (~crc) & 0xffffffff
-
-
-def _cksum_table():
-    table = []
-    for i in range(256):
-        c = i << 24
-        for _ in range(8):
-            c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
-        table.append(c & 0xffffffff)
-    return table
-
-
-_CKSUM_TABLE = _cksum_table()
-
-
-def _cksum_update(crc, data):
-    for byte in data:
-        crc = ((crc << 8) & 0xffffffff) ^ _CKSUM_TABLE[((crc >> 24) ^ byte) & 0xff]
-    return crc
+                keys[u'%s.%s' % (func, field)] = {'value': setting.get('value'),
+                                                  'min': setting.get('min'),
+                                                  'max': setting.get('max')}
+    return keys
 
 
 def check_mask(name, key):
     """Refuses, before anything is sent, a key that chooses no mask file, and a name that is no
-    plain file name (it goes into a path on the camera); every other rule is the camera's."""
+    plain file name; every other rule is the camera's."""
     if key not in MASK_KEYS:
         raise RuxaError('%s does not choose a mask file; use one of %s'
                         % (key, ', '.join(sorted(MASK_KEYS))))
@@ -246,23 +272,39 @@ def check_mask(name, key):
         raise RuxaError('mask file name %r: a file name, not a path' % (name,))
 
 
-def mask_probe_command(path, get_command):
-    """One round trip: a line with the checksum of the file at path (sha256sum where the camera
-    has it, else POSIX cksum) or "absent", then the output of get_command (the mask choices)."""
-    return (u'p=%s; if [ ! -f "$p" ]; then echo absent; '
-            u'elif command -v sha256sum >/dev/null 2>&1; then echo "sha256 $(sha256sum <"$p")"; '
-            u'else echo "cksum $(cksum <"$p")"; fi; %s' % (shell_quote(path), get_command))
+def mask_state(listing, key, name, sha256):
+    """What a camera's `ruxacfg masks --json` says of one mask task: the key's choice now
+    (`old`), the camera's file of that name (`there`, or None), whether it holds the wanted
+    bytes (`same`), and whether anything is to do. Raises AnsibleError when the key's choice
+    could not be read."""
+    choices = listing.get('choices') or {}
+    if key not in choices:
+        errors = listing.get('errors') or []
+        raise AnsibleError(u'cannot read %s: %s' % (key, u'; '.join(errors) or u'not listed'))
+    there = None
+    for item in listing.get('files') or []:
+        if isinstance(item, dict) and item.get('name') == name:
+            there = item
+            break
+    same = there is not None and there.get('sha256') == sha256
+    old = choices[key]
+    return {'old': old, 'there': there, 'same': same, 'upload': not same,
+            'choose': old != name, 'changed': not same or old != name}
 
 
-def mask_probe_result(stdout, data):
-    """From the probe's output: what the camera has (words of its first line), whether it holds
-    exactly data, and the rest of the output."""
-    text = to_text(stdout, errors='surrogate_or_replace').lstrip(u'\r\n')
-    first, _, rest = text.partition(u'\n')
-    there = first.split()
-    same = False
-    if len(there) >= 2 and there[0] == u'sha256':
-        same = there[1] == hashlib.sha256(data).hexdigest()
-    elif len(there) >= 3 and there[0] == u'cksum':
-        same = (there[1], there[2]) == (text_type(posix_cksum(data)), text_type(len(data)))
-    return there, same, rest
+def wrong_kind(key, name, kind, keys):
+    """Why a key cannot choose a file whose kind the camera lets `keys` choose; None when it can."""
+    if key in (keys or []):
+        return None
+    return u'%s is a %s file, which %s cannot choose' % (name, kind or u'kindless', key)
+
+
+def mask_diff(key, state, name, sha256):
+    """Ansible's diff of a mask task: the key's choice and the file's digest."""
+    there = state.get('there')
+    return {
+        'before_header': u'%s (camera)' % key, 'after_header': u'%s (wanted)' % key,
+        'before': u'%s=%s\n%s %s\n' % (key, state.get('old'), name,
+                                       u'sha256 %s' % there.get('sha256') if there else u'absent'),
+        'after': u'%s=%s\n%s sha256 %s\n' % (key, name, name, sha256),
+    }

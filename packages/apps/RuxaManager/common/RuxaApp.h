@@ -255,6 +255,10 @@ class RuxaApp {
     // `replaced` tells that a file of that name was there.
     retval_t uploadRuxaMaskFile(const std::string& name, const void* data, size_t size,
                                 RuxaMaskUploadFault& fault, bool& replaced);
+    // The judgement of uploadRuxaMaskFile without the write: the same fault for the same name,
+    // bytes and choices, and RV_OK when the upload would write the file.
+    retval_t checkRuxaMaskUpload(const std::string& name, const void* data, size_t size,
+                                 RuxaMaskUploadFault& fault, bool& replaced);
     retval_t saveRuxaMaskFile(const std::string& name, const void* buf, uint32_t size);
     retval_t setODFDCommonMask(const String& filePath);
     retval_t setODFDCommonMaskVal(uint32_t maskValue, String& retInfo);

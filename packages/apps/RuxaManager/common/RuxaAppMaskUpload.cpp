@@ -30,8 +30,8 @@ const char* ruxaMaskTypeCodeOf(const void* data, size_t size) {
     return nullptr;
 }
 
-retval_t RuxaApp::uploadRuxaMaskFile(const std::string& name, const void* data, size_t size,
-                                     RuxaMaskUploadFault& fault, bool& replaced) {
+retval_t RuxaApp::checkRuxaMaskUpload(const std::string& name, const void* data, size_t size,
+                                      RuxaMaskUploadFault& fault, bool& replaced) {
     fault = RuxaMaskUploadFault::None;
     replaced = false;
     const char* dot = strrchr(name.c_str(), '.');
@@ -64,6 +64,17 @@ retval_t RuxaApp::uploadRuxaMaskFile(const std::string& name, const void* data, 
         return free;
     }
     replaced = free == RV_OK;
+    return RV_OK;
+}
+
+retval_t RuxaApp::uploadRuxaMaskFile(const std::string& name, const void* data, size_t size,
+                                     RuxaMaskUploadFault& fault, bool& replaced) {
+    // A dry run and the upload judge by the very same steps, so that a preview never promises
+    // what the upload then refuses.
+    const retval_t judged = checkRuxaMaskUpload(name, data, size, fault, replaced);
+    if (fault != RuxaMaskUploadFault::None) {
+        return judged;
+    }
     const retval_t saved = saveRuxaMaskFile(name, data, static_cast<uint32_t>(size));
     if (saved != RV_OK) {
         fault = RuxaMaskUploadFault::Save;

@@ -14,6 +14,7 @@
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
+#include "RuxacfgMasks.h"
 
 namespace tolvek {
 
@@ -25,7 +26,8 @@ constexpr const char kUsage[] =
     "       ruxacfg set KEY=VALUE... [--dry-run] [--if-revision REV] [--json]\n"
     "       ruxacfg export [FUNC...]\n"
     "       ruxacfg import FILE|- [--dry-run] [--if-revision REV] [--json]\n"
-    "       ruxacfg upload NAME FILE|-\n"
+    "       ruxacfg masks [--json]\n"
+    "       ruxacfg upload NAME FILE|- [--dry-run] [--json]\n"
     "       ruxacfg --version\n"
     "FUNC is od, ta, fd, dis or common; KEY is FUNC.FIELD as 'ruxacfg show' lists them.\n";
 
@@ -139,13 +141,11 @@ Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
     }
     const char* command = argv[1];
     if (strcmp(command, "show") == 0 || strcmp(command, "get") == 0 ||
-        strcmp(command, "export") == 0) {
+        strcmp(command, "export") == 0 || strcmp(command, "masks") == 0) {
         return Hold::Shared;
     }
-    if (strcmp(command, "upload") == 0) {
-        return Hold::Exclusive;
-    }
-    if (strcmp(command, "set") != 0 && strcmp(command, "import") != 0) {
+    if (strcmp(command, "set") != 0 && strcmp(command, "import") != 0 &&
+        strcmp(command, "upload") != 0) {
         return Hold::None;
     }
     // As the command line is parsed: options end at "--".
@@ -216,15 +216,16 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
     bool options = true;
     std::string ifRevision;
     const bool changing = command == "set" || command == "import";
+    const bool masks = command == "masks" || command == "upload";
     for (int i = 2; i < argc; ++i) {
         if (!options) {
             args.push_back(argv[i]);
         } else if (strcmp(argv[i], "--") == 0) {
             options = false;
         } else if (strcmp(argv[i], "--json") == 0 &&
-                   (command == "show" || command == "get" || changing)) {
+                   (command == "show" || command == "get" || changing || masks)) {
             json = true;
-        } else if (strcmp(argv[i], "--dry-run") == 0 && changing) {
+        } else if (strcmp(argv[i], "--dry-run") == 0 && (changing || command == "upload")) {
             dryRun = true;
         } else if (strcmp(argv[i], "--if-revision") == 0 && changing) {
             if (i + 1 == argc || argv[i + 1][0] == '\0') {
@@ -297,19 +298,36 @@ int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::strin
             return usageError("upload needs a NAME and a FILE, or - for standard input", errors);
         }
         std::string data;
-        if (!readImport(args[1], mInput, data, kRuxaMaxMaskUpload)) {
-            errors.push_back(readFailure(args[1], "64 KiB", errno));
-            return kRuxacfgFailed;
+        RuxacfgUploadResult result;
+        result.name = args[0];
+        result.dryRun = dryRun;
+        result.data = &data;
+        result.read = readImport(args[1], mInput, data, kRuxaMaxMaskUpload);
+        if (!result.read) {
+            result.errors.push_back(readFailure(args[1], "64 KiB", errno));
+        } else {
+            RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
+            const retval_t ret = dryRun
+                                     ? mApp.checkRuxaMaskUpload(args[0], data.data(), data.size(),
+                                                                fault, result.replaced)
+                                     : mApp.uploadRuxaMaskFile(args[0], data.data(), data.size(),
+                                                               fault, result.replaced);
+            result.accepted = fault == RuxaMaskUploadFault::None;
+            if (!result.accepted) {
+                result.errors.push_back(uploadRefusal(fault, args[0], args[1], ret));
+            }
         }
-        RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
-        bool replaced = false;
-        const retval_t ret =
-            mApp.uploadRuxaMaskFile(args[0], data.data(), data.size(), fault, replaced);
-        if (fault != RuxaMaskUploadFault::None) {
-            errors.push_back(uploadRefusal(fault, args[0], args[1], ret));
-            return kRuxacfgFailed;
+        if (json) {
+            ruxacfgAppendUpload(result, out);
         }
-        return kRuxacfgOk;
+        errors.insert(errors.end(), result.errors.begin(), result.errors.end());
+        return result.accepted ? kRuxacfgOk : kRuxacfgFailed;
+    }
+    if (command == "masks") {
+        if (!args.empty()) {
+            return usageError("masks takes no arguments", errors);
+        }
+        return ruxacfgListMasks(mApp, json, out, errors);
     }
     return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }

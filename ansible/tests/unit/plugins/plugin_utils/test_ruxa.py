@@ -6,9 +6,9 @@ __metaclass__ = type
 
 import os
 import stat
-import struct
 import subprocess
-import tempfile
+
+import shutil
 
 import pytest
 
@@ -75,6 +75,25 @@ def test_command_refuses_bad_environment_and_program():
     assert ruxa.command('ruxacfg', {}, ['show', '--json']) == 'ruxacfg show --json'
 
 
+def test_command_path_given_finds_the_program(tmp_path):
+    """A PATH of the play's environment is the one the program is looked up in, in the shells a
+    camera may have (dash here, busybox's where it is installed)."""
+    (tmp_path / 'ruxacfg').write_text(u'#!/bin/sh\necho "found $TOLVEK_ROOT"\n')
+    (tmp_path / 'ruxacfg').chmod(stat.S_IRWXU)
+    cmd = ruxa.command('ruxacfg', {'PATH': str(tmp_path) + ':/usr/bin:/bin', 'TOLVEK_ROOT': ''}, [])
+    shells = [['/bin/sh', '-c']] + ([[shutil.which('busybox'), 'sh', '-c']] if shutil.which('busybox') else [])
+    for shell in shells:
+        out = subprocess.check_output(shell + [cmd], env={'PATH': '/nonexistent'}).decode()
+        assert out == 'found \n'
+
+
+def test_environment_layers_later_win():
+    assert ruxa.merged_environment({'A': '1', 'B': '2'}, None, {'B': '3'}) == {'A': '1', 'B': '3'}
+    assert ruxa.merged_environment({}, {}) == {}
+    with pytest.raises(ruxa.RuxaError):
+        ruxa.merged_environment({'A': '1'}, ['B=2'])
+
+
 def test_import_args():
     assert ruxa.import_args(True) == ['import', '--json', '--dry-run', '--', '-']
     assert ruxa.import_args(False, 'ab12') == ['import', '--json', '--if-revision', 'ab12', '--', '-']
@@ -119,28 +138,12 @@ SHOW = {
 
 def test_flat_values_and_out_of_range():
     assert ruxa.flat_values(SHOW) == {'od.interval': 2, 'od.maskFile': 'none', 'common.maskVal': 128}
-    assert ruxa.out_of_range(SHOW) == ['od.interval']
+    assert ruxa.out_of_range(SHOW) == {'od.interval': {'value': 2, 'min': 4, 'max': 8}}
 
 
 def test_diff_of():
     d = ruxa.diff_of([{'key': 'od.interval', 'old': 4, 'new': 3}], 'ruxacfg')
     assert (d['before'], d['after']) == ('od.interval=4\n', 'od.interval=3\n')
-
-
-@pytest.mark.parametrize('data', [b'', b'a', b'VMSK' * 100, bytes(bytearray(range(256))) * 9])
-def test_posix_cksum_matches_the_system(data):
-    with tempfile.NamedTemporaryFile() as f:
-        f.write(data)
-        f.flush()
-        out = subprocess.check_output(['cksum', f.name]).split()
-    assert (ruxa.posix_cksum(data), len(data)) == (int(out[0]), int(out[1]))
-
-
-def mask(kind, area=16, extra=0):
-    # A kind's 128-byte header; its little-endian word at 84 gives the data area's size.
-    header = bytearray(kind + b'\0' * 124)
-    header[84:88] = struct.pack('<I', area)
-    return bytes(header) + b'\1' * (area + extra)
 
 
 @pytest.mark.parametrize('name, key, why', [
@@ -161,32 +164,66 @@ def test_mask_names_and_keys(name, key, why):
     assert why in str(e.value)
 
 
-def sh(cmd, path=None):
-    env = dict(os.environ)
-    if path is not None:
-        env['PATH'] = path
-    p = subprocess.run(['/bin/sh', '-c', cmd], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    return p.returncode, p.stdout.decode()
+PREVIEW = {'ok': True, 'revision': 'aa', 'changes': [{'key': 'od.interval', 'old': 4, 'new': 3}]}
 
 
-@pytest.mark.parametrize('no_sha256sum', [False, True])
-def test_mask_probe_compares_by_checksum(tmp_path, no_sha256sum):
-    """The probe in a real shell, with sha256sum and, as on a camera without it, with cksum."""
-    path = None
-    if no_sha256sum:
-        tools = tmp_path / 'bin'
-        tools.mkdir()
-        os.symlink(subprocess.check_output(['sh', '-c', 'command -v cksum']).decode().strip(),
-                   str(tools / 'cksum'))
-        path = str(tools)
-    folder = tmp_path / "mask 'folder'"
-    folder.mkdir()
-    data = mask(b'VMSK')
-    (folder / 'a.dat').write_bytes(data)
-    get = "printf '{\"values\": {}}\\n'"
-    for name, against, same in (('a.dat', data, True), ('a.dat', data[:-1] + b'\2', False),
-                                ('b.dat', data, False)):
-        rc, out = sh(ruxa.mask_probe_command(str(folder / name), get), path)
-        there, got, rest = ruxa.mask_probe_result(out, against)
-        assert rc == 0 and got == same and rest == '{"values": {}}\n'
-        assert there[0] == ('absent' if name == 'b.dat' else 'cksum' if no_sha256sum else 'sha256')
+@pytest.mark.parametrize('again, outcome', [
+    ({'ok': True, 'revision': 'bb', 'changes': []}, 'landed'),
+    ({'ok': True, 'revision': 'aa', 'changes': PREVIEW['changes']}, 'untouched'),
+    ({'ok': True, 'revision': 'cc', 'changes': [{'key': 'od.interval', 'old': 5, 'new': 3}]}, 'moved'),
+    # A camera that now refuses the pairs has not taken them, whatever its revision says.
+    ({'ok': False, 'revision': 'aa', 'changes': [], 'refused': [{'key': 'od.interval'}]}, 'untouched'),
+    ({'ok': False, 'revision': 'cc', 'changes': [], 'refused': [{'key': 'od.interval'}]}, 'moved'),
+    ({'ok': True, 'changes': PREVIEW['changes']}, 'moved'),
+])
+def test_settle_after_a_lost_answer(again, outcome):
+    assert ruxa.settle(PREVIEW, again) == outcome
+
+
+def test_holds_and_the_rest_of_a_refused_set():
+    assert ruxa.holds([{'key': 'od.interval', 'old': 4}, {'key': 'od.maskFile', 'old': 'none'}]) == \
+        'od.interval=4, od.maskFile=none'
+    assert ruxa.without_refused({'od.interval': 3, 'fd.minSize': 130},
+                                [{'key': 'od.interval'}]) == {'fd.minSize': 130}
+
+
+def test_outdated_ruxacfg_names_both_versions():
+    msg = ruxa.outdated_ruxacfg('no revision', 'ruxacfg 1.0.0\n')
+    assert 'needs ruxacfg %s or later' % ruxa.RUXACFG_NEEDED in msg and 'has ruxacfg 1.0.0' in msg
+    assert 'an unknown version' in ruxa.outdated_ruxacfg('no revision', '')
+
+
+LISTING = {
+    'files': [{'name': 'a.dat', 'kind': 'VMSK', 'sha256': 'aa', 'keys': ['od.maskFile', 'od.detFile'],
+               'chosenBy': ['od.maskFile'], 'commonMask': False},
+              {'name': 'b.dat', 'kind': 'VDED', 'sha256': 'bb', 'keys': ['fd.deadBandFile'],
+               'chosenBy': [], 'commonMask': False}],
+    'choices': {'od.maskFile': 'a.dat', 'od.detFile': 'none', 'fd.deadBandFile': 'none'},
+    'errors': [],
+}
+
+
+@pytest.mark.parametrize('key, name, sha, upload, choose', [
+    ('od.maskFile', 'a.dat', 'aa', False, False),   # there and chosen: nothing to do
+    ('od.detFile', 'a.dat', 'aa', False, True),     # there, chosen by another key
+    ('od.maskFile', 'a.dat', 'a2', True, False),    # chosen, other bytes: the camera refuses
+    ('od.detFile', 'c.dat', 'cc', True, True),      # absent
+])
+def test_mask_state(key, name, sha, upload, choose):
+    state = ruxa.mask_state(LISTING, key, name, sha)
+    assert (state['upload'], state['choose'], state['changed']) == (upload, choose, upload or choose)
+    assert state['old'] == LISTING['choices'][key]
+
+
+def test_mask_state_needs_the_keys_choice():
+    with pytest.raises(Exception) as e:
+        ruxa.mask_state(dict(LISTING, choices={}, errors=['cannot read od.maskFile']), 'od.maskFile',
+                        'a.dat', 'aa')
+    assert 'cannot read od.maskFile' in str(e.value)
+
+
+def test_wrong_kind():
+    assert ruxa.wrong_kind('od.detFile', 'a.dat', 'VMSK', ['od.maskFile', 'od.detFile']) is None
+    assert 'b.dat is a VDED file, which od.maskFile cannot choose' == \
+        ruxa.wrong_kind('od.maskFile', 'b.dat', 'VDED', ['fd.deadBandFile'])
+    assert 'MADA' in ruxa.wrong_kind('od.maskFile', 'c.dat', 'MADA', [])
