@@ -12,6 +12,7 @@ constexpr char kAbsent[] = "<absent>";
 constexpr char kOd[] = "/usr/local/tolvek/app/conf/codec/od_stream_1.ini";
 constexpr char kTa[] = "/usr/local/tolvek/app/conf/codec/ta_stream_1.ini";
 constexpr char kFd[] = "/usr/local/tolvek/app/conf/codec/fd_stream_1.ini";
+constexpr char kDis[] = "/usr/local/tolvek/app/conf/codec/dis_stream_1.ini";
 
 // Where a key of ruxacfg lives: its file (camera path) and the key there, and the field that
 // "ruxa-sim show" names for it while its function runs ("" for none).
@@ -21,6 +22,7 @@ struct Place {
     const char* fileKey;
     const char* engineField;
     const char* absentMeans = nullptr;  // the value a file without the key holds
+    bool flag = false;                  // "true"/"false" in the file, 1/0 in the engine
 };
 
 const Place kPlaces[] = {
@@ -35,6 +37,7 @@ const Place kPlaces[] = {
     // back either.
     {"common.maskVal", "/usr/local/tolvek/app/conf/platform.conf", "persistent.ruxa.maskVal", "",
      "128"},
+    {"dis.suppressLocalMotion", kDis, "localmot_det", "dis.suppressLocalMotion", nullptr, true},
 };
 
 std::string valueIn(const std::string& text, const std::string& key) {
@@ -92,6 +95,9 @@ ChangeState readChangeState(const std::string& root, const std::vector<std::stri
                                 : std::string(kAbsent);
         if (value == kAbsent && place->absentMeans != nullptr) {
             value = place->absentMeans;
+        }
+        if (place->flag && (value == "true" || value == "false")) {
+            value = value == "true" ? "1" : "0";
         }
         state["file " + key] = value;
         if (place->engineField[0] == '\0') {

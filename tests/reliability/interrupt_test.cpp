@@ -1,8 +1,8 @@
-// Changes cut short. Each change of several settings (and a setter, a request to the endpoint, an
-// import, a mask upload) is killed at every file replacement and every flush it makes, and at a
-// few random moments; then the next front end runs. Signals are sent in the middle of a change.
-// The camera must hold all of a change or none of it, its running engine what its files say, and
-// a run that undoes an interrupted change says so, once, exactly when it undid something.
+// Changes cut short. Each change of several settings (and a setter, a DIS switch, a request to the
+// endpoint, an import, a mask upload) is killed at every file replacement and every flush it makes,
+// and at a few random moments; then the next front end runs. Signals are sent in the middle of a
+// change. The camera must hold all of a change or none of it, its running engine what its files
+// say, and a run that undoes an interrupted change says so, once, exactly when it undid something.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -278,6 +278,14 @@ std::vector<KillCase> killCases() {
          nullptr,
          {"od.interval"},
          {"od.interval"}},
+        // DIS switches change live and in the file, while DIS is open.
+        {"ruxactl_dis_switch",
+         {kBoot, {"ruxactl", "-o"}},
+         {"ruxactl", "-l", "0"},
+         {},
+         nullptr,
+         {"dis.suppressLocalMotion"},
+         {"dis.suppressLocalMotion"}},
         {"web_post",
          kAllRunning,
          {"ruxa-web"},

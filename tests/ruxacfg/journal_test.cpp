@@ -196,6 +196,65 @@ TEST(Journal, AChangeKilledHalfWayIsUndoneByWhoeverComesNext) {
     }
 }
 
+// After a power cut the engine starts again from the files: the boot settles the journal before
+// it, so that no function starts with half a change.
+TEST(Journal, TheBootAfterAPowerCutUndoesTheChangeBeforeTheEngineStarts) {
+    if (!haveStrace()) {
+        GTEST_SKIP() << "needs strace";
+    }
+    SimCamera cam;
+    threeRunning(cam);
+    const std::string before = threeValues(cam);
+    killAtRename(5, {"set", "od.diffImgNum=7", "ta.dfThresh=300", "fd.threshRatio=31"});
+    ASSERT_NE(cam.pref(6, "diffImgNum"), "5") << "the kill left OD's file as it was";
+    cam.sim({"shutdown"});  // the coprocessor lost with the power
+
+    const RunResult boot = cam.ruxactl({"-b"});
+    EXPECT_EQ(boot.status, 0) << boot.err;
+    EXPECT_EQ(boot.err,
+              "ruxactl: an interrupted change was undone: od.diffImgNum, ta.dfThresh, "
+              "fd.threshRatio\n");
+    for (const char* f : {"OD", "TA", "FD"}) {
+        cam.sim({"viewer", "start", f});
+    }
+    EXPECT_EQ(threeValues(cam), before);
+    EXPECT_FALSE(ruxatest::exists(cam.root().local(std::string(kCodec) + "ruxa-change.journal")));
+}
+
+// A user who may not take the settings lock cannot undo a change cut off: such a reader says
+// that one waits and shows nothing of it, and the next run that may undoes it.
+TEST(Journal, AReaderWhoMayNotUndoShowsNothingWhileAChangeWaits) {
+    if (!haveStrace() || geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs strace, root and setpriv";
+    }
+    SimCamera cam;
+    threeRunning(cam);
+    const std::string before = threeValues(cam);
+    killAtRename(5, {"set", "od.diffImgNum=7", "ta.dfThresh=300", "fd.threshRatio=31"});
+    const std::string killed = threeValues(cam);
+    ASSERT_NE(killed, before) << "the kill left nothing half made";
+    ASSERT_EQ(chmod(cam.root().path().c_str(), 0755), 0);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{"ruxacfg", "show", "--json"},
+          std::vector<std::string>{"ruxactl", "-O"}}) {
+        std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                             "--clear-groups",
+                                             std::string(RUXA_BIN_DIR) + "/" + argv[0]};
+        asNobody.insert(asNobody.end(), argv.begin() + 1, argv.end());
+        const RunResult r = ruxatest::run(asNobody);
+        EXPECT_EQ(r.status, 1) << argv[0];
+        EXPECT_EQ(r.out, "") << argv[0];
+        EXPECT_EQ(r.err, argv[0] +
+                             ": an interrupted change waits to be undone by a run that may change "
+                             "settings; nothing is shown until then\n");
+        EXPECT_EQ(threeValues(cam), killed) << argv[0];
+    }
+    EXPECT_EQ(cfg({"get", "od.diffImgNum"}).err,
+              "ruxacfg: an interrupted change was undone: od.diffImgNum, ta.dfThresh, "
+              "fd.threshRatio\n");
+    EXPECT_EQ(threeValues(cam), before);
+}
+
 TEST(Journal, AChangeKilledBeforeItsFirstWriteIsNoUndoAndNoWord) {
     if (!haveStrace()) {
         GTEST_SKIP() << "needs strace";

@@ -385,6 +385,44 @@ TEST_F(Endpoint, ALockedCameraSaysWhoHoldsItsSettings) {
     EXPECT_EQ(everything(cam), before);
 }
 
+// A change that a kill cut off is undone by the next request, one of the mask folder's too, and
+// the answer names what was undone, as the settings' documents do.
+TEST_F(Endpoint, MaskAnswersTellOfAChangeUndoneFirst) {
+#ifdef RUXA_EMULATOR
+    GTEST_SKIP() << "the kill is injected by strace, on the machine's own architecture only";
+#endif
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const std::string interval = cam.show("od.interval");
+    const std::string next = interval == "6" ? "7" : "6";
+    const struct {
+        const char* method;
+        const char* path;
+        const char* body;
+        int status;
+    } cases[] = {
+        {"GET", "/masks", "", 200},
+        {"PUT", "/masks/area_9.dat", "{\"data\": \"TUFEQQ==\"}", 201},  // "MADA"
+    };
+    for (const auto& c : cases) {
+        // Killed at its third replacement (the journal, OD's engine record, OD's file): the
+        // engine holds the new interval, the file the old one.
+        ruxatest::run({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                       "inject=rename:signal=KILL:when=3", "--",
+                       std::string(RUXA_BIN_DIR) + "/ruxacfg", "set", "od.interval=" + next});
+        ASSERT_EQ(cam.show("od.interval"), next) << c.method << " " << c.path;
+        const Http got = request(c.method, c.path, c.body, {"HTTP_IF_MATCH=*"});
+        EXPECT_EQ(got.status, c.status) << c.method << " " << c.path << ": " << got.body;
+        EXPECT_EQ(got.json()["recovered[0]"], "od.interval") << c.method << " " << c.path;
+        EXPECT_EQ(cam.show("od.interval"), interval) << c.method << " " << c.path;
+        // Told once: the next answer has nothing to say of it.
+        EXPECT_EQ(request(c.method, c.path, c.body, {"HTTP_IF_MATCH=*"}).body.find("\"recovered\""),
+                  std::string::npos)
+            << c.method << " " << c.path;
+    }
+}
+
 // Without the rights it needs on the camera, the program says so, with the system's reason.
 TEST_F(Endpoint, WithoutRightsItSaysWhy) {
 #ifdef RUXA_EMULATOR

@@ -45,8 +45,9 @@ void logMiddlewareErrno(int line) {
     errno = savedErrno;
 }
 
-// Whether any parsed option may write settings. Help, version and the reports that never
-// repair anything run without the settings lock, so that a stuck writer cannot stall them.
+// Whether any parsed option may write settings: such a run takes the settings lock exclusively.
+// Help and version take no lock, so that a stuck writer cannot stall them; the reports that never
+// repair anything take it shared (readsSettings).
 bool changesSettings(const CmdlineParseResult* result);
 
 // Whether any parsed option reads settings: the reports and the mask listing.

@@ -1,5 +1,6 @@
 // DIS: opening and closing the function, and its five suppression switches.
 #include "RuxaApp.h"
+#include "RuxaSignalHold.h"
 
 namespace tolvek {
 
@@ -10,12 +11,41 @@ retval_t RuxaApp::enableDisSuppressState(const RuxaDisSuppressionState& suppress
     if (getRuxaState(DIS, state) != RV_OK) {
         return RV_NOT_INITIALIZED;
     }
+    const RuxaState before = state;
     state.dis.suppress = suppress;
-    retval_t ret = setRuxaState(state);
+
+    // Applied live and saved, or neither, as every setter: a signal that ends the run waits for
+    // the save, and a kill or a power cut between the two is undone from the journal.
+    const RuxaSignalHold hold;
+    RuxaJournal journal;
+    RuxaSavedKeys keys;
+    RuxaState saved{};
+    const bool savedKnown = getSavedRuxaState(DIS, saved) == RV_OK;
+    for (const RuxaSetting& setting : kRuxaSettings) {
+        // The switches this change sets: those the engine or the file holds otherwise now.
+        if (setting.func == DIS && (setting.get(state) != setting.get(before) ||
+                                    (savedKnown && setting.get(state) != setting.get(saved)))) {
+            journal.names.push_back(ruxaSettingKey(setting));
+        }
+    }
+    retval_t ret = captureSavedKeys(DIS, keys);
+    if (ret == RV_OK) {
+        ret = journalFunction(DIS, keys, &before, false, journal);
+    }
+    if (ret == RV_OK) {
+        ret = writeJournal(journal);
+    }
     if (ret != RV_OK) {
         return ret;
     }
-    return saveRuxaState(state);
+    ret = setRuxaState(state);
+    if (ret == RV_OK) {
+        ret = saveRuxaState(state);
+    }
+    // A failed step is reported as it always was, and what it left stays: the journal only
+    // guards against a run that ends without a word.
+    const retval_t ended = finishJournal();
+    return ret != RV_OK ? ret : ended;
 }
 
 retval_t RuxaApp::openDis(String& retInfo) {

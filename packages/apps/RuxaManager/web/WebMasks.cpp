@@ -12,6 +12,7 @@
 #include "RuxaAppDefs.h"
 #include "RuxaRecovery.h"
 #include "RuxaSettingsLock.h"
+#include "Ruxacfg.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
 #include "WebJsonBody.h"
@@ -84,12 +85,14 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
     return true;
 }
 
-// A change that an earlier run left half made is undone before the mask folder is looked at.
-bool recovered(RuxaApp& app, RuxaSettingsLock& lock, bool shared) {
+// A change that an earlier run left half made is undone before the mask folder is looked at;
+// `names` gets its keys, for the answer's "recovered".
+bool recovered(RuxaApp& app, RuxaSettingsLock& lock, bool shared, std::vector<std::string>& names) {
     RuxaRecovery recovery;
     const bool settled =
         ruxaRecover(app, lock, shared, "ruxa-web", "ruxa-web: settings lock", recovery);
     webLogNotes(recovery.lines);
+    names = recovery.names;
     return settled;
 }
 
@@ -101,7 +104,8 @@ WebResponse webListMasks() {
         return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
-    if (!recovered(app, lock, true)) {
+    std::vector<std::string> undone;
+    if (!recovered(app, lock, true, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     const RuxaMaskType types[] = {MADA, VMSK_MASK, VMSK_DETECT, VVMF, VDED, VWND};
@@ -137,6 +141,7 @@ WebResponse webListMasks() {
     WebResponse response;
     JsonWriter json(response.body);
     json.beginObject();
+    appendRecovered(json, undone);
     json.constKey("files");
     json.beginArray();
     for (const Listed& file : files) {
@@ -190,7 +195,8 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
         return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
-    if (!recovered(app, lock, false)) {
+    std::vector<std::string> undone;
+    if (!recovered(app, lock, false, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
@@ -218,6 +224,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
     response.status = replaced ? 200 : 201;
     JsonWriter json(response.body);
     json.beginObject();
+    appendRecovered(json, undone);
     json.constKey("name");
     json.string(name);
     json.constKey("kind");
@@ -238,7 +245,9 @@ WebResponse webDeleteMask(const std::string& name) {
         return webError(503, {webLockRefusal(lock.failure())});
     }
     RuxaApp app;
-    if (!recovered(app, lock, false)) {
+    // An answer without a body: the undo is told in the server's log alone.
+    std::vector<std::string> undone;
+    if (!recovered(app, lock, false, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     const retval_t free = app.checkRuxaMaskFileFree(name.c_str());
