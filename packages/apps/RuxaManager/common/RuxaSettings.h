@@ -116,7 +116,7 @@ struct RuxaSetting {
     uint8_t choiceCount;
 };
 
-namespace ruxa_choices {
+namespace valueNames {
 
 // The names of the values. Where ruxactl's reports name a value, they use these words.
 inline constexpr RuxaChoice kOdOutput[] = {
@@ -136,13 +136,13 @@ inline constexpr RuxaChoice kOnOff[] = {{0, "off"}, {1, "on"}};
 inline constexpr RuxaChoice kFdAngle[] = {
     {ZERO_DEGREE, "0 degree"}, {MINUS_90_DEGREE, "-90 degree"}, {PLUS_90_DEGREE, "+90 degree"}};
 
-}  // namespace ruxa_choices
+}  // namespace valueNames
 
 // Reads and writes one field of the record. A bool field takes any non-zero value as true.
 #define RUXA_FIELD(path, type)                                                  \
     [](const RuxaState& s) -> int64_t { return static_cast<int64_t>(s.path); }, \
         [](RuxaState& s, int64_t v) { s.path = static_cast<type>(v); }
-#define RUXA_NAMES(names) ruxa_choices::names, sizeof ruxa_choices::names / sizeof(RuxaChoice)
+#define RUXA_NAMES(names) valueNames::names, sizeof valueNames::names / sizeof(RuxaChoice)
 
 // Each row: function, field, range, excluded value, limit, reach, field access; id, key, option
 // letter, setting file key, kind, lock; label, unit, description, names of the values.
