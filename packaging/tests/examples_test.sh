@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs every example of the README's walkthrough and of the manual pages' EXAMPLES, each source
-# on a fresh simulated camera, and fails when a command fails or prints other than the page
-# shows. In a page whose example lines start with "$ ", the lines after a command are its output
-# (a command shown without output lines is not compared).
+# Runs every example of the README's walkthrough and of the manual pages' EXAMPLES as written,
+# each source on a fresh simulated camera (made by "ruxa-sim init" and nothing else: what an
+# example needs, its source shows), and fails when a command fails, prints other than the page
+# shows, or a source shows no example at all. In a page whose example lines start with "$ ", the
+# lines after a command are its output (a command shown without output lines is not compared).
 # Usage: examples_test.sh BIN_DIR README MAN_PAGE...
 set -u
 bin=$1
@@ -37,18 +38,14 @@ run_examples() {
     mkdir -p "$work/build"
     ln -s "$bin" "$work/build/bin"
     [[ ${lines[*]} == *'$ '* ]] && prompt=1
-    # Every source starts from a fresh camera, with one mask file that an example chooses.
-    export TOLVEK_ROOT=$work/camera
-    if ! "$bin/ruxa-sim" init >/dev/null; then
-        echo "FAIL $name: ruxa-sim init"
+    if [[ -z ${lines[*]// /} ]]; then
+        echo "FAIL $name: no example found"
         failed=$((failed + 1))
         return
     fi
-    local masks=$TOLVEK_ROOT/usr/local/tolvek/app/conf/data/ruxa
-    cp "$masks/vmsk_sample.dat" "$masks/area_mask.dat"
-    # ruxacfg's examples are for a camera in use: one that has booted once (its setting files).
-    if [[ $name == ruxacfg.1 ]] && ! "$bin/ruxactl" -b >/dev/null; then
-        echo "FAIL $name: ruxactl -b"
+    export TOLVEK_ROOT=$work/camera
+    if ! "$bin/ruxa-sim" init >/dev/null; then
+        echo "FAIL $name: ruxa-sim init"
         failed=$((failed + 1))
         return
     fi

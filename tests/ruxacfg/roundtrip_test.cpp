@@ -423,7 +423,9 @@ class Walk {
         std::vector<std::string> keys;
         for (const auto& [path, value] : v) {
             const size_t settings = path.find(".settings.");
-            if (settings == std::string::npos || !endsWith(path, ".value")) {
+            // A setting's own value, not the value of one of its named choices.
+            if (settings == std::string::npos || !endsWith(path, ".value") ||
+                path.find('[') != std::string::npos) {
                 continue;
             }
             const std::string func = path.substr(0, settings);

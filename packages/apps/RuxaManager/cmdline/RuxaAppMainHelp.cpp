@@ -2,9 +2,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
 #include <string>
 
 #include "RuxaAppMain.h"
+#include "RuxaSettings.h"
 
 namespace tolvek {
 
@@ -18,21 +20,22 @@ constexpr int kSdkBuild = 24302;
 
 // Kinds of line of the option help.
 enum class Line : unsigned char {
-    Section,    // empty line, then the heading indented by two spaces
-    Option,     // option field padded to 24 characters, a colon, the description
-    More,       // a further line of the option above
-    RangeItem,  // second or later item of a "range:" list, under its first item
-    TypeItem,   // second or later item of a "fileType:" list, under its first item
+    Section,   // empty line, then the heading indented by two spaces
+    Option,    // option field padded to 24 characters, a colon, the description
+    More,      // a further line of the option above
+    TypeItem,  // second or later item of a "fileType:" list, under its first item
+    Setting,   // the option of a setting, its lines made from the settings table
 };
-
-// Numbers of the current camera that some lines show between their two texts.
-enum class Number : unsigned char { None, MinInterval, FdMaxLimit, FdMinLimit };
 
 struct HelpLine {
     Line kind;
-    Number number;
-    const char* text;   // Option: the option field
-    const char* text2;  // Option: the description; otherwise what follows the number
+    RuxaSettingId setting;
+    const char* text;   // Option: the option field; Setting: the argument's name
+    const char* text2;  // Option, Setting: the description
+    // Setting: the help's own words for the values of a choice, in the order of the table's
+    // names; null where the table's names are the help's words too.
+    const char* const* valueWords;
+    size_t wordCount;
 };
 
 constexpr int kOptionWidth = 24;
@@ -41,24 +44,38 @@ constexpr int kRangeItemIndent = 34;  // under the text after "range: "
 constexpr int kTypeItemIndent = 37;   // under the text after "fileType: "
 
 constexpr HelpLine section(const char* heading) {
-    return {Line::Section, Number::None, heading, nullptr};
+    return {Line::Section, RUXA_SETTING_COUNT, heading, nullptr, nullptr, 0};
 }
 constexpr HelpLine option(const char* field, const char* description) {
-    return {Line::Option, Number::None, field, description};
+    return {Line::Option, RUXA_SETTING_COUNT, field, description, nullptr, 0};
 }
 constexpr HelpLine more(const char* text) {
-    return {Line::More, Number::None, text, nullptr};
-}
-// A further line showing a number of the camera between two texts.
-constexpr HelpLine more(const char* before, Number number, const char* after) {
-    return {Line::More, number, before, after};
-}
-constexpr HelpLine rangeItem(const char* text) {
-    return {Line::RangeItem, Number::None, text, nullptr};
+    return {Line::More, RUXA_SETTING_COUNT, text, nullptr, nullptr, 0};
 }
 constexpr HelpLine typeItem(const char* text) {
-    return {Line::TypeItem, Number::None, text, nullptr};
+    return {Line::TypeItem, RUXA_SETTING_COUNT, text, nullptr, nullptr, 0};
 }
+// The option of a setting: "-LETTER argument", the description, then its range from the table
+// (with the camera's number where a limit narrows it), one line per value of a choice or a
+// switch, and the note of a setting that only a running function holds.
+constexpr HelpLine setting(RuxaSettingId id, const char* argument, const char* description) {
+    return {Line::Setting, id, argument, description, nullptr, 0};
+}
+template <size_t N>
+constexpr HelpLine setting(RuxaSettingId id, const char* argument, const char* description,
+                           const char* const (&valueWords)[N]) {
+    return {Line::Setting, id, argument, description, valueWords, N};
+}
+
+// The help's words for the values where they are not the table's names.
+constexpr const char* kOutputWords[] = {"DO output only ",      "SO output only ",
+                                        "DO and SO output",     "DO output with alarm",
+                                        "SO output with alarm", "DO and SO output with alarm"};
+constexpr const char* kResolutionWords[] = {"low resolution    40x30(40x22)",
+                                            "middle resolution 80x60(80x45)",
+                                            "high resolution   160x120(160x90)"};
+constexpr const char* kAlarmMethodWords[] = {"level alarm", "trigger alarm"};
+constexpr const char* kSwitchWords[] = {"disable", "enable"};
 
 constexpr HelpLine kHelpLines[] = {
     option("-h", "Display this information"),
@@ -74,91 +91,52 @@ constexpr HelpLine kHelpLines[] = {
 
     section("OD options:"),
     option("-O", "Display OD info"),
-    option("-t output", "Enable OD output"),
-    more("range: 1, DO output only "),
-    rangeItem("2, SO output only "),
-    rangeItem("3, DO and SO output"),
-    rangeItem("5, DO output with alarm"),
-    rangeItem("6, SO output with alarm"),
-    rangeItem("7, DO and SO output with alarm"),
-    option("-r resolution", "Set OD resolution"),
-    more("range: 0, low resolution    40x30(40x22)"),
-    rangeItem("1, middle resolution 80x60(80x45)"),
-    rangeItem("2, high resolution   160x120(160x90)"),
-    option("-i interval", "Set OD interval"),
-    more("range: ", Number::MinInterval, " ~ 8"),
-    option("-d number", "Set OD differ image number"),
-    more("range: 1 ~ 15"),
-    option("-A times", "Set OD alarm times"),
-    more("range: 0 ~ 300"),
-    more("Viewer must be started to set the value"),
-    option("-j argument", "Enable/disable OD scaling mode"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
+    setting(RUXA_SET_OD_OUTPUT, "output", "Enable OD output", kOutputWords),
+    setting(RUXA_SET_OD_RES, "resolution", "Set OD resolution", kResolutionWords),
+    setting(RUXA_SET_OD_INTERVAL, "interval", "Set OD interval"),
+    setting(RUXA_SET_OD_DIFFIMGNUM, "number", "Set OD differ image number"),
+    setting(RUXA_SET_OD_ALARMTIMES, "times", "Set OD alarm times"),
+    setting(RUXA_SET_OD_SCALINGMODE, "argument", "Enable/disable OD scaling mode", kSwitchWords),
 
     section("TA option:"),
     option("-a", "Display TA info"),
-    option("-m method", "Set TA alarm method"),
-    more("range: 0, level alarm"),
-    rangeItem("1, trigger alarm"),
-    option("-p period", "Set TA defocus alarm period"),
-    more("range: 0 ~ 300"),
-    option("-B percentage", "Set TA Detect Sensitivity of each region"),
-    more("range: 0 ~ 100"),
-    option("-E percentage", "Set TA Threshold Ratio of global change detection"),
-    more("range: 0 ~ 100"),
-    option("-G frame", "Set TA Interval Time of global change detection"),
-    more("range: 0 ~ 300"),
-    option("-K frame", "Set TA Alarm Lifetime for every detection"),
-    more("range: 0 ~ 300"),
-    option("-J Level", "Set TA Detect Sensitivity / Average Contrast of each region"),
-    more("range: 0 ~ 1360"),
-    option("-k percentage",
-           "Set TA Detect Sensitivity / High Contrast Pixel Amount of each region"),
-    more("range: 0 ~ 100"),
-    option("-L percentage", "Set TA Threshold Ratio of de-focus detection"),
-    more("range: 0 ~ 100"),
-    option("-n frame", "Set TA False Report Removal of de-focus detection"),
-    more("range: 0 ~ 300"),
-    option("-N frame", "Set TA Alarm Lifetime of de-focus detection"),
-    more("range: 0 ~ 300"),
+    setting(RUXA_SET_TA_ALARMMETHOD, "method", "Set TA alarm method", kAlarmMethodWords),
+    setting(RUXA_SET_TA_ALARMPERIOD, "period", "Set TA defocus alarm period"),
+    setting(RUXA_SET_TA_GCREGIONSENS, "percentage", "Set TA Detect Sensitivity of each region"),
+    setting(RUXA_SET_TA_GCAREARATE, "percentage",
+            "Set TA Threshold Ratio of global change detection"),
+    setting(RUXA_SET_TA_GCWAITTIME, "frame", "Set TA Interval Time of global change detection"),
+    setting(RUXA_SET_TA_GCALARMSHAPE, "frame", "Set TA Alarm Lifetime for every detection"),
+    setting(RUXA_SET_TA_DFTHRESH, "Level",
+            "Set TA Detect Sensitivity / Average Contrast of each region"),
+    setting(RUXA_SET_TA_DFPIXELRATE, "percentage",
+            "Set TA Detect Sensitivity / High Contrast Pixel Amount of each region"),
+    setting(RUXA_SET_TA_DFAREARATE, "percentage", "Set TA Threshold Ratio of de-focus detection"),
+    setting(RUXA_SET_TA_DFREPEATTH, "frame", "Set TA False Report Removal of de-focus detection"),
+    setting(RUXA_SET_TA_DFALARMSHAPE, "frame", "Set TA Alarm Lifetime of de-focus detection"),
 
     section("FD option:"),
     option("-f", "Display FD info"),
-    option("-V argument", "Enable/disable FD vertical flip"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-R argument", "Enable/disable FD size restriction"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-C argument", "Maximum FD size restriction"),
-    more("range: Minimum - ", Number::FdMaxLimit, ""),
-    option("-e argument", "Minimum FD size restriction"),
-    more("range: ", Number::FdMinLimit, " - Maximum"),
-    option("-g argument", "Set FD detect angle"),
-    more("range: 0, 0 degree"),
-    rangeItem("1, -90 degree"),
-    rangeItem("2, +90 degree"),
-    option("-T ratio", "Set FD threshold ratio"),
-    more("range: 0 ~ 64"),
+    setting(RUXA_SET_FD_VFLIP, "argument", "Enable/disable FD vertical flip", kSwitchWords),
+    setting(RUXA_SET_FD_SIZERESTRICT, "argument", "Enable/disable FD size restriction",
+            kSwitchWords),
+    setting(RUXA_SET_FD_MAXSIZE, "argument", "Maximum FD size restriction"),
+    setting(RUXA_SET_FD_MINSIZE, "argument", "Minimum FD size restriction"),
+    setting(RUXA_SET_FD_ANGLE, "argument", "Set FD detect angle"),
+    setting(RUXA_SET_FD_THRESHRATIO, "ratio", "Set FD threshold ratio"),
 
     section("DIS option:"),
     option("-D", "Display DIS info"),
-    option("-l argument", "Enable/disable local motion suppress"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-I argument", "Enable/disable illumination suppress"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-P argument", "Enable/disable plain background suppress"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-S argument", "Enable/disable slow motion suppress"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
-    option("-F argument", "Enable/disable frame difference suppress"),
-    more("range: 0, disable"),
-    rangeItem("1, enable"),
+    setting(RUXA_SET_DIS_LOCALMOTION, "argument", "Enable/disable local motion suppress",
+            kSwitchWords),
+    setting(RUXA_SET_DIS_ILLUMINANCECHANGE, "argument", "Enable/disable illumination suppress",
+            kSwitchWords),
+    setting(RUXA_SET_DIS_PLAINBACKGROUND, "argument", "Enable/disable plain background suppress",
+            kSwitchWords),
+    setting(RUXA_SET_DIS_SLOWMOTION, "argument", "Enable/disable slow motion suppress",
+            kSwitchWords),
+    setting(RUXA_SET_DIS_FRAMEDIFFERENCE, "argument", "Enable/disable frame difference suppress",
+            kSwitchWords),
 
     section("RuxaMask Option:"),
     option("-q fileType", "Get files by fileType."),
@@ -181,6 +159,28 @@ constexpr HelpLine kHelpLines[] = {
     option("-U fileName", "Delete ruxa mask file."),
 };
 
+// Every setting with an option has its help, and the help's own words name as many values as
+// the table does.
+constexpr bool helpFitsTheTable() {
+    for (const RuxaSetting& s : kRuxaSettings) {
+        int lines = 0;
+        for (const HelpLine& line : kHelpLines) {
+            lines += line.kind == Line::Setting && line.setting == s.id ? 1 : 0;
+        }
+        if (lines != (s.letter != 0 ? 1 : 0)) {
+            return false;
+        }
+    }
+    for (const HelpLine& line : kHelpLines) {
+        if (line.kind == Line::Setting && line.valueWords != nullptr &&
+            line.wordCount != ruxaSetting(line.setting).choiceCount) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(helpFitsTheTable(), "the help of a setting's option does not fit its row");
+
 // The option help as it is put together.
 class HelpText {
   public:
@@ -194,11 +194,63 @@ class HelpText {
         }
     }
     // Numbers print signed, as everywhere in the tool's output.
-    void addNumber(uint32_t value, const char* after) {
+    void addNumber(int64_t value, const char* after) {
         char number[16];
-        snprintf(number, sizeof number, "%d", static_cast<int32_t>(value));
-        mText.append(number);
+        const std::to_chars_result r =
+            std::to_chars(number, number + sizeof number, static_cast<int32_t>(value));
+        mText.append(number, r.ptr);
         mText.append(after);
+    }
+    void optionLine(const char* field, const char* description) {
+        indent(2);
+        add(field);
+        indent(kOptionWidth - static_cast<int>(strlen(field)));
+        add(":");
+        add(description);
+        add("\n");
+    }
+
+    // The lines of a setting's option.
+    void settingLines(const HelpLine& line, uint32_t odMinInterval, uint32_t fdMinLimit,
+                      uint32_t fdMaxLimit) {
+        const RuxaSetting& s = ruxaSetting(line.setting);
+        const char option[] = {'-', s.letter, ' ', '\0'};
+        const std::string field = std::string(option) + line.text;
+        optionLine(field.c_str(), line.text2);
+        indent(kMoreIndent);
+        add("range: ");
+        if (s.kind != RuxaValueKind::Number) {
+            for (uint8_t i = 0; i < s.choiceCount; ++i) {
+                if (i > 0) {
+                    indent(kRangeItemIndent);
+                }
+                addNumber(s.choices[i].value, ", ");
+                add(line.valueWords != nullptr ? line.valueWords[i] : s.choices[i].name);
+                add("\n");
+            }
+            return;
+        }
+        switch (s.limit) {
+            case RuxaLimit::None:
+                addNumber(s.low, " ~ ");
+                addNumber(s.high, "\n");
+                break;
+            case RuxaLimit::OdMinInterval:
+                addNumber(odMinInterval, " ~ ");
+                addNumber(s.high, "\n");
+                break;
+            case RuxaLimit::FdSizeUpper:
+                add("Minimum - ");
+                addNumber(fdMaxLimit, "\n");
+                break;
+            case RuxaLimit::FdSizeLower:
+                addNumber(fdMinLimit, " - Maximum\n");
+                break;
+        }
+        if (s.lock == RuxaLock::UnlessRunning) {
+            indent(kMoreIndent);
+            add("Viewer must be started to set the value\n");
+        }
     }
 
   private:
@@ -245,37 +297,19 @@ retval_t RuxaAppMain::usage() {
                 text.add("\n");
                 continue;
             case Line::Option:
-                text.indent(2);
-                text.add(line.text);
-                text.indent(kOptionWidth - static_cast<int>(strlen(line.text)));
-                text.add(":");
-                text.add(line.text2);
-                text.add("\n");
+                text.optionLine(line.text, line.text2);
+                continue;
+            case Line::Setting:
+                text.settingLines(line, odMinInterval, fdMinLimit, fdMaxLimit);
                 continue;
             case Line::More:
                 text.indent(kMoreIndent);
-                break;
-            case Line::RangeItem:
-                text.indent(kRangeItemIndent);
                 break;
             case Line::TypeItem:
                 text.indent(kTypeItemIndent);
                 break;
         }
         text.add(line.text);
-        switch (line.number) {
-            case Number::None:
-                break;
-            case Number::MinInterval:
-                text.addNumber(odMinInterval, line.text2);
-                break;
-            case Number::FdMaxLimit:
-                text.addNumber(fdMaxLimit, line.text2);
-                break;
-            case Number::FdMinLimit:
-                text.addNumber(fdMinLimit, line.text2);
-                break;
-        }
         text.add("\n");
     }
     fwrite(text.data(), 1, text.size(), stdout);

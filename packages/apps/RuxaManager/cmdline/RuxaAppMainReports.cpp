@@ -3,20 +3,20 @@
 #include <stdio.h>
 
 #include "RuxaAppMain.h"
+#include "RuxaSettings.h"
 
 namespace tolvek {
 
 namespace {
 
-constexpr const char* resStr[] = {"Low", "Middle", "High"};
-constexpr const char* methodName[] = {"Level Alarm", "Trigger Alarm"};
-constexpr const char* angleName[] = {"0 degree", "-90 degree", "+90 degree"};
-
-template <size_t N>
-const char* nameOf(const char* const (&names)[N], int32_t value) {
-    return value >= 0 && static_cast<size_t>(value) < N ? names[value] : "Unknown";
+// The names of values are the settings table's: what the reports print is what ruxacfg's
+// documents name. A value the table does not name prints "Unknown".
+const char* nameOf(RuxaSettingId id, int32_t value) {
+    const char* name = ruxaChoiceName(ruxaSetting(id), value);
+    return name != nullptr ? name : "Unknown";
 }
 
+// The fields that are no setting of the table print as the table's switches do.
 const char* onOff(bool on) {
     return on ? "on" : "off";
 }
@@ -47,14 +47,15 @@ retval_t RuxaAppMain::getOdInfo(String& retInfo) {
     }
     const RuxaOdState& od = state.od;
     printLine("OD output ... %d\n", static_cast<int32_t>(od.output));
-    printLine("OD resolution ... %s\n", nameOf(resStr, od.res));
+    printLine("OD resolution ... %s\n", nameOf(RUXA_SET_OD_RES, od.res));
     printLine("OD interval ... %d\n", num(od.interval));
     printLine("OD different image number ... %d\n", num(od.diffImgNum));
     printLine("OD alarm period ... %d\n", num(od.alarmTimes));
     printLine("OD crop left-top ... %d, %d\n", od.cropTopX, od.cropTopY);
     printLine("OD crop size ... %d, %d\n", od.cropSizeX, od.cropSizeY);
     printLine("OD scale size ... %d, %d\n", od.scaleSizeX, od.scaleSizeY);
-    printLine("OD scaling mode ... %s\n", (od.scalingMode & 1u) != 0 ? "Enable" : "Disable");
+    printLine("OD scaling mode ... %s\n",
+              nameOf(RUXA_SET_OD_SCALINGMODE, static_cast<int32_t>(od.scalingMode & 1u)));
     return RV_OK;
 }
 
@@ -67,7 +68,7 @@ retval_t RuxaAppMain::getTaInfo(String& retInfo) {
         return result;
     }
     const RuxaTaState& ta = state.ta;
-    printLine("TA alarm method ... %s\n", nameOf(methodName, ta.alarmMethod));
+    printLine("TA alarm method ... %s\n", nameOf(RUXA_SET_TA_ALARMMETHOD, ta.alarmMethod));
     printLine("TA defocus alarm period ... %d\n", num(ta.deFocusAlarmTime));
     printLine("TA detect sensitivity of each region... %d\n", num(ta.gcRegionSens));
     printLine("TA threshold ratio of global change detection... %d\n", num(ta.gcAreaRate));
@@ -92,13 +93,14 @@ retval_t RuxaAppMain::getFdInfo(String& retInfo) {
     }
     const bool live = source == RuxaRecordSource::Live;
     RuxaFdState& fd = state.fd;
-    printLine("FD vertical flip ... %s\n", onOff(fd.verticalFlip));
+    printLine("FD vertical flip ... %s\n", nameOf(RUXA_SET_FD_VFLIP, fd.verticalFlip));
     printLine("FD blind band ... %s\n", onOff(fd.blindBandOn));
     printLine("FD partial face alarm ... %s\n", onOff(fd.alarmPartialDetection));
     printLine("FD upper limit of number of faces ... %d\n", num(fd.numFaceUpperLimiter));
     printLine("FD threshold ratio ... %d\n", fd.threshRatio);
-    printLine("FD detect angle  ... %s\n", nameOf(angleName, fd.angle));
-    printLine("FD size restriction... %s\n", onOff(fd.enableSizeRestrict));
+    printLine("FD detect angle  ... %s\n", nameOf(RUXA_SET_FD_ANGLE, fd.angle));
+    printLine("FD size restriction... %s\n",
+              nameOf(RUXA_SET_FD_SIZERESTRICT, fd.enableSizeRestrict));
 
     // Face sizes saved under another sensor may lie outside what this one allows: bring them
     // back into range and keep the repair. The engine is not told.
@@ -140,11 +142,16 @@ retval_t RuxaAppMain::getDisInfo(String& retInfo) {
         return result;
     }
     const RuxaDisSuppressionState& s = state.dis.suppress;
-    printLine("DIS suppress local motion ... %s\n", onOff(s.suppressLocalMotion));
-    printLine("DIS suppress illuminance change ... %s\n", onOff(s.suppressIlluminanceChange));
-    printLine("DIS suppress plain background ... %s\n", onOff(s.suppressPlainBackground));
-    printLine("DIS suppress slow motion ... %s\n", onOff(s.suppressSlowMotion));
-    printLine("DIS suppress frame difference ... %s\n", onOff(s.suppressFrameDifference));
+    printLine("DIS suppress local motion ... %s\n",
+              nameOf(RUXA_SET_DIS_LOCALMOTION, s.suppressLocalMotion));
+    printLine("DIS suppress illuminance change ... %s\n",
+              nameOf(RUXA_SET_DIS_ILLUMINANCECHANGE, s.suppressIlluminanceChange));
+    printLine("DIS suppress plain background ... %s\n",
+              nameOf(RUXA_SET_DIS_PLAINBACKGROUND, s.suppressPlainBackground));
+    printLine("DIS suppress slow motion ... %s\n",
+              nameOf(RUXA_SET_DIS_SLOWMOTION, s.suppressSlowMotion));
+    printLine("DIS suppress frame difference ... %s\n",
+              nameOf(RUXA_SET_DIS_FRAMEDIFFERENCE, s.suppressFrameDifference));
     return RV_OK;
 }
 

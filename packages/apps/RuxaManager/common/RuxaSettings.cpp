@@ -1,85 +1,159 @@
 #include "RuxaSettings.h"
 
-#include "RuxaAppDefs.h"
-
 namespace tolvek {
 
 namespace {
 
-// Reads and writes one field of the record. A bool field takes any non-zero value as true.
-#define RUXA_FIELD(path, type)                                                  \
-    [](const RuxaState& s) -> int64_t { return static_cast<int64_t>(s.path); }, \
-        [](RuxaState& s, int64_t v) { s.path = static_cast<type>(v); }
+// What the table must hold, checked as it compiles: a row in the wrong place, a key that is not
+// its function's and field's, a name for a value the row does not take, or a reach that says
+// other than the lock would make every front end wrong at once.
 
-constexpr int64_t kNone = kRuxaNoExcludedValue;
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr const char* functionWord(RuxaFunction func) {
+    return func == TA ? "ta" : func == FD ? "fd" : func == DIS ? "dis" : "od";
+}
+
+// FUNC.FIELD.
+constexpr bool keyIsFunctionAndField(const RuxaSetting& s) {
+    const char* word = functionWord(s.func);
+    const char* key = s.key;
+    while (*word != '\0') {
+        if (*key++ != *word++) {
+            return false;
+        }
+    }
+    return *key == '.' && sameText(key + 1, s.field);
+}
+
+// Words that a JSON string, a roff line and a shell word carry as they are.
+constexpr bool plainWords(const char* text) {
+    for (; *text != '\0'; ++text) {
+        const char c = *text;
+        if (c < ' ' || c > '~' || c == '"' || c == '\\' || c == '`' || c == '$') {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool endsWithStop(const char* text) {
+    const char* end = text;
+    while (*end != '\0') {
+        ++end;
+    }
+    return end != text && end[-1] == '.';
+}
+
+constexpr bool isAllowed(const RuxaSetting& s, int64_t v) {
+    return v >= s.low && v <= s.high && v != s.excluded;
+}
+
+// A choice names every value it takes, in value order; a switch is 0 or 1, both named; a number
+// names none.
+constexpr bool namesFit(const RuxaSetting& s) {
+    if (s.kind == RuxaValueKind::Number) {
+        return s.choices == nullptr && s.choiceCount == 0;
+    }
+    if (s.choiceCount == 0 || (s.kind == RuxaValueKind::Switch && (s.low != 0 || s.high != 1))) {
+        return false;
+    }
+    int64_t named = 0;
+    for (uint8_t i = 0; i < s.choiceCount; ++i) {
+        const RuxaChoice& c = s.choices[i];
+        if (!isAllowed(s, c.value) || (i > 0 && c.value <= s.choices[i - 1].value) ||
+            c.name == nullptr || *c.name == '\0' || !plainWords(c.name)) {
+            return false;
+        }
+        ++named;
+    }
+    int64_t allowed = 0;
+    for (int64_t v = s.low; v <= s.high; ++v) {
+        allowed += isAllowed(s, v) ? 1 : 0;
+    }
+    return named == allowed;
+}
+
+constexpr bool lockFitsReach(const RuxaSetting& s) {
+    switch (s.reach) {
+        case RuxaReach::Running:
+            return s.lock == RuxaLock::UnlessRunning && s.fileKey == nullptr;
+        case RuxaReach::LiveOnly:
+            return s.lock == RuxaLock::UnlessOpen && s.fileKey != nullptr;
+        case RuxaReach::StoppedOnly:
+            return s.lock == RuxaLock::UnlessStopped && s.fileKey != nullptr;
+        case RuxaReach::LiveAndFile:
+        case RuxaReach::FileOnly:
+            return (s.lock == RuxaLock::None || s.lock == RuxaLock::UnlessTriggerAlarm) &&
+                   s.fileKey != nullptr;
+    }
+    return false;
+}
+
+constexpr bool rowsInTheirPlaces() {
+    for (size_t i = 0; i < RUXA_SETTING_COUNT; ++i) {
+        if (kRuxaSettings[i].id != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool rowsWellFormed() {
+    for (const RuxaSetting& s : kRuxaSettings) {
+        if (!keyIsFunctionAndField(s) || !namesFit(s) || !lockFitsReach(s) ||
+            !plainWords(s.label) || *s.label == '\0' || sameText(s.label, s.field) ||
+            !plainWords(s.unit) || !plainWords(s.description) || !endsWithStop(s.description) ||
+            s.low > s.high ||
+            (s.excluded != kRuxaNoExcludedValue && !(s.excluded > s.low && s.excluded < s.high))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool lettersOnce() {
+    for (size_t i = 0; i < RUXA_SETTING_COUNT; ++i) {
+        for (size_t j = i + 1; j < RUXA_SETTING_COUNT; ++j) {
+            if (kRuxaSettings[i].letter != 0 &&
+                kRuxaSettings[i].letter == kRuxaSettings[j].letter) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A function's rows stand together: show lists them in table order under their function.
+constexpr bool functionsTogether() {
+    for (size_t i = 1; i < RUXA_SETTING_COUNT; ++i) {
+        if (kRuxaSettings[i].func == kRuxaSettings[i - 1].func) {
+            continue;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (kRuxaSettings[j].func == kRuxaSettings[i].func) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+static_assert(rowsInTheirPlaces(), "a row of kRuxaSettings is not at the place its id names");
+static_assert(rowsWellFormed(), "a row of kRuxaSettings contradicts itself");
+static_assert(lettersOnce(), "two rows of kRuxaSettings take the same option letter");
+static_assert(functionsTogether(), "the rows of a function of kRuxaSettings are not together");
 
 }  // namespace
 
-const RuxaSetting kRuxaSettings[RUXA_SETTING_COUNT] = {
-    // "With alarm" alone (4) names no output.
-    {OD, "output", OD_OUTPUT_DO, OD_OUTPUT_DO_SO_WITH_ALARM, 4, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(od.output, RuxaOdOutputFlag)},
-    {OD, "res", RUXA_RES_LOW, RUXA_RES_HI, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(od.res, RuxaResolution)},
-    {OD, "interval", 0, OD_INTERVAL_HI, kNone, RuxaLimit::OdMinInterval, RuxaReach::LiveAndFile,
-     RUXA_FIELD(od.interval, uint32_t)},
-    {OD, "diffImgNum", OD_DIFFERIMAGE_MIN, OD_DIFFERIMAGE_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(od.diffImgNum, uint32_t)},
-    {OD, "alarmTimes", OD_ALARMTIMES_MIN, OD_ALARMTIMES_MAX, kNone, RuxaLimit::None,
-     RuxaReach::Running, RUXA_FIELD(od.alarmTimes, uint32_t)},
-    {OD, "scalingMode", 0, OD_SCALINGMODE_ON, kNone, RuxaLimit::None, RuxaReach::StoppedOnly,
-     RUXA_FIELD(od.scalingMode, uint32_t)},
-    {TA, "alarmMethod", RUXA_TA_LEVEL_ALARM, RUXA_TA_TRIGGER_ALARM, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.alarmMethod, RuxaTaAlarmMethod)},
-    {TA, "deFocusAlarmTime", TA_ALARMPERIOD_MIN, TA_ALARMPERIOD_MAX, kNone, RuxaLimit::None,
-     RuxaReach::FileOnly, RUXA_FIELD(ta.deFocusAlarmTime, uint32_t)},
-    {TA, "gcRegionSens", TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.gcRegionSens, uint32_t)},
-    {TA, "gcAreaRate", TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.gcAreaRate, uint32_t)},
-    {TA, "gcWaitTime", TA_FRAME_MIN, TA_FRAME_MAX, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(ta.gcWaitTime, uint32_t)},
-    {TA, "gcAlarmShape", TA_FRAME_MIN, TA_FRAME_MAX, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(ta.gcAlarmShape, uint32_t)},
-    {TA, "dfThresh", TA_DETECTLEVEL_MIM, TA_DETECTLEVEL_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.dfThresh, uint32_t)},
-    {TA, "dfPixelRate", TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.dfPixelRate, uint32_t)},
-    {TA, "dfAreaRate", TA_PERCENTAGE_MIN, TA_PERCENTAGE_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(ta.dfAreaRate, uint32_t)},
-    {TA, "dfRepeatTh", TA_FRAME_MIN, TA_FRAME_MAX, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(ta.dfRepeatTh, uint32_t)},
-    {TA, "dfAlarmShape", TA_FRAME_MIN, TA_FRAME_MAX, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(ta.dfAlarmShape, uint32_t)},
-    {FD, "verticalFlip", BOOLEAN_VALUE_FALSE, BOOLEAN_VALUE_TRUE, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(fd.verticalFlip, bool)},
-    {FD, "enableSizeRestrict", BOOLEAN_VALUE_FALSE, BOOLEAN_VALUE_TRUE, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(fd.enableSizeRestrict, bool)},
-    {FD, "minSize", 0, UINT32_MAX, kNone, RuxaLimit::FdSizeLower, RuxaReach::LiveAndFile,
-     RUXA_FIELD(fd.minSize, uint32_t)},
-    {FD, "maxSize", 0, UINT32_MAX, kNone, RuxaLimit::FdSizeUpper, RuxaReach::LiveAndFile,
-     RUXA_FIELD(fd.maxSize, uint32_t)},
-    {FD, "angle", ZERO_DEGREE, PLUS_90_DEGREE, kNone, RuxaLimit::None, RuxaReach::LiveAndFile,
-     RUXA_FIELD(fd.angle, RuxaFdDetectAngle)},
-    {FD, "threshRatio", FD_THRESHOLDRATIO_MIN, FD_THRESHOLDRATIO_MAX, kNone, RuxaLimit::None,
-     RuxaReach::LiveAndFile, RUXA_FIELD(fd.threshRatio, uint8_t)},
-    // DIS switches change only while DIS is open.
-    {DIS, "suppressLocalMotion", 0, 1, kNone, RuxaLimit::None, RuxaReach::LiveOnly,
-     RUXA_FIELD(dis.suppress.suppressLocalMotion, bool)},
-    {DIS, "suppressIlluminanceChange", 0, 1, kNone, RuxaLimit::None, RuxaReach::LiveOnly,
-     RUXA_FIELD(dis.suppress.suppressIlluminanceChange, bool)},
-    {DIS, "suppressPlainBackground", 0, 1, kNone, RuxaLimit::None, RuxaReach::LiveOnly,
-     RUXA_FIELD(dis.suppress.suppressPlainBackground, bool)},
-    {DIS, "suppressSlowMotion", 0, 1, kNone, RuxaLimit::None, RuxaReach::LiveOnly,
-     RUXA_FIELD(dis.suppress.suppressSlowMotion, bool)},
-    {DIS, "suppressFrameDifference", 0, 1, kNone, RuxaLimit::None, RuxaReach::LiveOnly,
-     RUXA_FIELD(dis.suppress.suppressFrameDifference, bool)},
-};
-
-#undef RUXA_FIELD
-
 bool ruxaSettingAllowedBy(const RuxaSetting& setting, const RuxaState& record) {
-    return &setting != &ruxaSetting(RUXA_SET_TA_ALARMPERIOD) ||
+    return setting.lock != RuxaLock::UnlessTriggerAlarm ||
            record.ta.alarmMethod != RUXA_TA_LEVEL_ALARM;
 }
 
@@ -89,14 +163,11 @@ bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record) {
 }
 
 const char* ruxaFunctionKey(RuxaFunction func) {
-    return func == TA ? "ta" : func == FD ? "fd" : func == DIS ? "dis" : "od";
+    return functionWord(func);
 }
 
 std::string ruxaSettingKey(const RuxaSetting& setting) {
-    std::string key(ruxaFunctionKey(setting.func));
-    key += '.';
-    key += setting.field;
-    return key;
+    return setting.key;
 }
 
 const RuxaSetting* ruxaSettingChangedBy(void (*set)(RuxaState& state, int64_t value)) {

@@ -40,6 +40,21 @@ class JsonWriter {
         mOut.append(text, N + 3);
         mAfterKey = true;
     }
+    // Text put together beforehand that needs no escape, as the next member of the current
+    // object: its name and the start of its object value, up to the name of a member whose value
+    // comes next (`"a": {"b": 1, "c": `). endObject() ends that object.
+    void memberStart(const char* text, size_t size) {
+        value();
+        mOut.append(text, size);
+        mFirst = false;
+        mAfterKey = true;
+    }
+    // Text put together beforehand that needs no escape, as the next value; further members of
+    // the current object may follow it in the text (`6, "min": 2`).
+    void raw(const char* text, size_t size) {
+        value();
+        mOut.append(text, size);
+    }
     void number(int64_t value);
     void boolean(bool value);
     void null();

@@ -49,31 +49,20 @@ bool ruxacfgParseFunction(const char* word, RuxaFunction& func) {
     return false;
 }
 
-const RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount] = {
-    {OD, "maskFile", VMSK_MASK}, {OD, "detFile", VMSK_DETECT}, {OD, "vmfFile", VVMF},
-    {FD, "deadBandFile", VDED},  {FD, "windFile", VWND},
-};
-
 RuxacfgKeyRef ruxacfgLookup(const std::string& key) {
     RuxacfgKeyRef ref;
     if (key == kRuxacfgMaskValKey) {
         ref.maskVal = true;
         return ref;
     }
-    const size_t dot = key.find('.');
-    RuxaFunction func = OD;
-    if (dot == std::string::npos || !ruxacfgParseFunction(key.substr(0, dot).c_str(), func)) {
-        return ref;
-    }
-    const char* field = key.c_str() + dot + 1;
     for (const RuxaSetting& setting : kRuxaSettings) {
-        if (setting.func == func && strcmp(setting.field, field) == 0) {
+        if (key == setting.key) {
             ref.setting = &setting;
             return ref;
         }
     }
     for (const RuxacfgMaskKey& mask : kRuxacfgMaskKeys) {
-        if (mask.func == func && strcmp(mask.field, field) == 0) {
+        if (key == mask.key) {
             ref.mask = &mask;
             return ref;
         }
@@ -97,10 +86,7 @@ const RuxacfgMaskKey* ruxacfgOtherOdArea(const RuxacfgMaskKey& key) {
 }
 
 std::string ruxacfgKey(const RuxacfgMaskKey& mask) {
-    std::string key(ruxacfgFunctionKey(mask.func));
-    key += '.';
-    key += mask.field;
-    return key;
+    return mask.key;
 }
 
 size_t ruxacfgUtf8Length(const char* text, size_t size) {

@@ -23,14 +23,30 @@ const char* ruxacfgFunctionName(RuxaFunction func);
 bool ruxacfgParseFunction(const char* word, RuxaFunction& func);
 
 // A mask choice: the file of a kind that OD's or FD's setting file records, named by its file
-// name in the mask folder or "none".
+// name in the mask folder or "none"; with its key and its words for people.
 struct RuxacfgMaskKey {
     RuxaFunction func;
     const char* field;
     RuxaMaskType type;
+    const char* key;
+    const char* label;
+    const char* description;
 };
 constexpr size_t kRuxacfgMaskKeyCount = 5;
-extern const RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount];
+inline constexpr RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount] = {
+    {OD, "maskFile", VMSK_MASK, "od.maskFile", "OD mask file",
+     "The mask file of object detection (a VMSK file of the mask folder), or none."},
+    {OD, "detFile", VMSK_DETECT, "od.detFile", "OD detect area file",
+     "The detect area file of object detection (a VMSK file of the mask folder), or none; OD "
+     "keeps at least one of its mask and detect area."},
+    {OD, "vmfFile", VVMF, "od.vmfFile", "VMF mask file",
+     "The VMF mask file of object detection (a VVMF file of the mask folder), or none."},
+    {FD, "deadBandFile", VDED, "fd.deadBandFile", "Dead-band mask file",
+     "The dead-band mask file of face detection (a VDED file of the mask folder), or none; a "
+     "file switches the dead band on."},
+    {FD, "windFile", VWND, "fd.windFile", "Wind mask file",
+     "The wind mask file of face detection (a VWND file of the mask folder), or none."},
+};
 
 // The common mask value belongs to no function: it is recorded in the platform configuration
 // and shared by OD and FD.
@@ -38,6 +54,10 @@ constexpr const char kRuxacfgCommonWord[] = "common";
 constexpr const char kRuxacfgMaskValField[] = "maskVal";
 constexpr const char kRuxacfgMaskValKey[] = "common.maskVal";
 constexpr int64_t kRuxacfgMaskValMax = 255;
+constexpr const char kRuxacfgMaskValLabel[] = "Common mask value";
+constexpr const char kRuxacfgMaskValDescription[] =
+    "The mask value of the mask that OD and FD share; it takes effect when a common mask is next "
+    "given to the coprocessor.";
 
 // What a key names: a field of a function's record, a mask choice, or the common mask value.
 struct RuxacfgKeyRef {

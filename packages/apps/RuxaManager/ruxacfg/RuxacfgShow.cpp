@@ -2,8 +2,10 @@
 // camera accepts now.
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "Ruxacfg.h"
@@ -30,6 +32,184 @@ bool hasValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
 // A value the record holds: a running OD may have no alarm times either (shown empty, or null).
 bool holdsValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
     return hasValue(setting, record) && ruxaSettingHasValue(setting, record.shown);
+}
+
+// What show --json says of a setting whatever the camera holds: its member name and its words
+// for people (label, unit, description and the names of its values), up to "value". Put
+// together as the program compiles, a document costs one copy of each.
+struct PeopleWords {
+    const char* field;
+    const char* label;
+    const char* unit;
+    const char* description;
+    const RuxaChoice* choices;
+    size_t choiceCount;
+};
+
+constexpr size_t kMaskValPiece = RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount;
+constexpr size_t kPieceCount = kMaskValPiece + 1;
+
+// The settings' rows, then the mask choices, then the common mask value.
+constexpr PeopleWords wordsOf(size_t piece) {
+    if (piece < RUXA_SETTING_COUNT) {
+        const RuxaSetting& s = kRuxaSettings[piece];
+        return {s.field, s.label, s.unit, s.description, s.choices, s.choiceCount};
+    }
+    if (piece < kMaskValPiece) {
+        const RuxacfgMaskKey& k = kRuxacfgMaskKeys[piece - RUXA_SETTING_COUNT];
+        return {k.field, k.label, "", k.description, nullptr, 0};
+    }
+    return {kRuxacfgMaskValField, kRuxacfgMaskValLabel, "", kRuxacfgMaskValDescription, nullptr, 0};
+}
+
+// Counts the characters it is given, and writes them where it has somewhere to.
+struct PieceSink {
+    char* text;
+    size_t size;
+
+    constexpr void put(char c) {
+        if (text != nullptr) {
+            text[size] = c;
+        }
+        ++size;
+    }
+    constexpr void put(const char* words) {
+        while (*words != '\0') {
+            put(*words++);
+        }
+    }
+    constexpr void number(int64_t value) {
+        if (value < 0) {
+            put('-');
+            value = -value;
+        }
+        char digits[20] = {};
+        size_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n > 0) {
+            put(digits[--n]);
+        }
+    }
+    constexpr void string(const char* words) {
+        put('"');
+        put(words);
+        put('"');
+    }
+};
+
+constexpr void writePiece(PieceSink& sink, const PeopleWords& w) {
+    sink.string(w.field);
+    sink.put(": {\"label\": ");
+    sink.string(w.label);
+    sink.put(", \"unit\": ");
+    sink.string(w.unit);
+    sink.put(", \"description\": ");
+    sink.string(w.description);
+    if (w.choiceCount != 0) {
+        sink.put(", \"choices\": [");
+        for (size_t i = 0; i < w.choiceCount; ++i) {
+            sink.put(i == 0 ? "{\"value\": " : ", {\"value\": ");
+            sink.number(w.choices[i].value);
+            sink.put(", \"name\": ");
+            sink.string(w.choices[i].name);
+            sink.put('}');
+        }
+        sink.put(']');
+    }
+    sink.put(", \"value\": ");
+}
+
+// The words go into JSON strings as they are.
+constexpr bool needsNoEscape(const char* words) {
+    for (; *words != '\0'; ++words) {
+        if (*words < ' ' || *words > '~' || *words == '"' || *words == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool piecesNeedNoEscape() {
+    for (size_t i = 0; i < kPieceCount; ++i) {
+        const PeopleWords w = wordsOf(i);
+        if (!needsNoEscape(w.field) || !needsNoEscape(w.label) || !needsNoEscape(w.unit) ||
+            !needsNoEscape(w.description)) {
+            return false;
+        }
+        for (size_t c = 0; c < w.choiceCount; ++c) {
+            if (!needsNoEscape(w.choices[c].name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(piecesNeedNoEscape(), "a setting's words need a JSON escape");
+
+constexpr size_t piecesSize() {
+    PieceSink sink{nullptr, 0};
+    for (size_t i = 0; i < kPieceCount; ++i) {
+        writePiece(sink, wordsOf(i));
+    }
+    return sink.size;
+}
+
+struct Pieces {
+    char text[piecesSize()] = {};
+    size_t start[kPieceCount + 1] = {};
+};
+
+constexpr Pieces makePieces() {
+    Pieces pieces;
+    PieceSink sink{pieces.text, 0};
+    for (size_t i = 0; i < kPieceCount; ++i) {
+        pieces.start[i] = sink.size;
+        writePiece(sink, wordsOf(i));
+    }
+    pieces.start[kPieceCount] = sink.size;
+    return pieces;
+}
+
+constexpr Pieces kPieces = makePieces();
+
+// The member of a setting, opened up to its value.
+void startSetting(JsonWriter& json, size_t piece) {
+    json.memberStart(kPieces.text + kPieces.start[piece],
+                     kPieces.start[piece + 1] - kPieces.start[piece]);
+}
+
+// A setting's value (or null) and its "min" and "max", in one piece: three numbers of each of
+// the many settings of a document.
+void appendValueAndRange(JsonWriter& json, bool holds, int64_t value, int64_t low, int64_t high) {
+    constexpr size_t kDigits = 20;  // of any int64_t, its sign included
+    constexpr char kMin[] = ", \"min\": ";
+    constexpr char kMax[] = ", \"max\": ";
+    char text[3 * kDigits + sizeof kMin + sizeof kMax];
+    size_t size = 0;
+    const auto put = [&](const char* words, size_t length) {
+        memcpy(text + size, words, length);
+        size += length;
+    };
+    const auto number = [&](int64_t v) {
+        size = static_cast<size_t>(std::to_chars(text + size, text + size + kDigits, v).ptr - text);
+    };
+    if (holds) {
+        number(value);
+    } else {
+        put("null", 4);
+    }
+    put(kMin, sizeof kMin - 1);
+    number(low);
+    put(kMax, sizeof kMax - 1);
+    number(high);
+    json.raw(text, size);
+}
+
+size_t maskPiece(const RuxacfgMaskKey& key) {
+    return RUXA_SETTING_COUNT + ruxacfgMaskIndex(key);
 }
 
 std::string unshowableName(const std::string& key) {
@@ -184,8 +364,8 @@ std::string Ruxacfg::revision() {
 
 bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
                          std::vector<std::string>& errors) {
-    // A document of all four functions is some 6 KB: one allocation, not a dozen growths.
-    out.reserve(out.size() + 8192);
+    // A document of all four functions is some 12 KB: one allocation, not a dozen growths.
+    out.reserve(out.size() + 16384);
     JsonWriter json(out);
     json.beginObject();
     json.constKey("revision");
@@ -229,19 +409,9 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
                                  ruxacfgKey(setting));
                 return false;
             }
-            json.key(setting.field);
-            json.beginObject();
-            json.constKey("value");
+            startSetting(json, setting.id);
             const int64_t value = setting.get(record.shown);
-            if (holdsValue(setting, record)) {
-                json.number(value);
-            } else {
-                json.null();
-            }
-            json.constKey("min");
-            json.number(low);
-            json.constKey("max");
-            json.number(high);
+            appendValueAndRange(json, holdsValue(setting, record), value, low, high);
             // A value a camera change left outside what the camera allows now is shown as it is.
             if (holdsValue(setting, record) &&
                 (value < low || value > high || value == setting.excluded)) {
@@ -249,10 +419,9 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
                 json.boolean(false);
             }
             // A field the function's state lets no change through, in the check's own words.
-            const std::string locked = ruxacfgStateLock(setting, record);
-            if (!locked.empty()) {
+            if (ruxaStateLocks(setting, record.running)) {
                 json.constKey("locked");
-                json.string(locked);
+                json.string(ruxacfgStateLock(setting, record));
             }
             if (setting.excluded != kRuxaNoExcludedValue) {
                 json.constKey("values");
@@ -275,9 +444,7 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
                 errors.push_back(error);
                 return false;
             }
-            json.key(key.field);
-            json.beginObject();
-            json.constKey("value");
+            startSetting(json, maskPiece(key));
             json.string(mRecords.mask(key).c_str());
             json.constKey("values");
             json.beginArray();
@@ -305,14 +472,8 @@ bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, st
         json.beginObject();
         json.constKey("settings");
         json.beginObject();
-        json.key(kRuxacfgMaskValField);
-        json.beginObject();
-        json.constKey("value");
-        json.number(mRecords.maskVal());
-        json.constKey("min");
-        json.number(0);
-        json.constKey("max");
-        json.number(kRuxacfgMaskValMax);
+        startSetting(json, kMaskValPiece);
+        appendValueAndRange(json, true, mRecords.maskVal(), 0, kRuxacfgMaskValMax);
         json.endObject();
         json.endObject();
         json.endObject();
