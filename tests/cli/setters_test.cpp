@@ -1,6 +1,7 @@
 // The setting options of ruxactl as a user meets them: labels, value conversions, what reaches
 // the engine and the setting files, and runs of several options.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -295,4 +296,35 @@ TEST(SetterOptions, FileOnlySettingsAndClosedFunctions) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(cam.pref(6, "interval"), "5");
     EXPECT_EQ(cam.show("od"), "0");
+}
+
+// OD does not run, its engine answers the read with a code other than RV_NOT_INITIALIZED, and
+// the file it has chosen as its detect area is gone: a function that does not run never has its
+// mask files read, so every change is saved as on any stopped function, through either front end.
+TEST(SetterOptions, AStoppedFunctionsChosenMaskFilesAreNeverRead) {
+    SimCamera cam;
+    cam.installSettingFiles();
+    cam.sim({"boot"});
+    cam.sim({"closed-answer", "0xF80000EC"});
+    const std::string folder = "/usr/local/tolvek/app/conf/data/ruxa/";
+    ASSERT_EQ(cam.pref(6, "detDataFile"), folder + "vmsk_sample.dat");
+    ASSERT_EQ(unlink(cam.root().local(folder + "vmsk_sample.dat").c_str()), 0);
+    const std::string engine = cam.sim({"show"}).out;
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"ruxactl", "-i", "6"},
+        {"ruxactl", "-t", "5"},
+        {"ruxacfg", "set", "od.diffImgNum=7"},
+        {"ruxactl", "-Q", "3,vvmf_sample.dat"},
+    };
+    for (const std::vector<std::string>& argv : runs) {
+        const RunResult r = ruxatest::run(argv);
+        EXPECT_EQ(r.status, 0) << argv[1] << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << argv[1];
+    }
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    EXPECT_EQ(cam.pref(6, "flags"), "5");
+    EXPECT_EQ(cam.pref(6, "diffImgNum"), "7");
+    EXPECT_EQ(cam.pref(6, "vmfDataFile"), folder + "vvmf_sample.dat");
+    EXPECT_EQ(cam.sim({"show"}).out, engine);
 }

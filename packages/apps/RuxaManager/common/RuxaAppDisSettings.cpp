@@ -1,21 +1,23 @@
 // DIS: opening and closing the function, and its five suppression switches.
 #include "RuxaApp.h"
+#include "RuxaSettingsChange.h"
 
 namespace tolvek {
 
 retval_t RuxaApp::enableDisSuppressState(const RuxaDisSuppressionState& suppress) {
     // Unlike the other functions, DIS switches change only while DIS runs: the caller has just
     // read the live record to build `suppress`, and a closed DIS is an error, not a file edit.
-    RuxaState state{};
-    if (getRuxaState(DIS, state) != RV_OK) {
-        return RV_NOT_INITIALIZED;
+    const bool on[] = {suppress.suppressLocalMotion, suppress.suppressIlluminanceChange,
+                       suppress.suppressPlainBackground, suppress.suppressSlowMotion,
+                       suppress.suppressFrameDifference};
+    std::vector<RuxaChangeItem> items;
+    for (size_t i = 0; i < sizeof on / sizeof on[0]; ++i) {
+        items.push_back(RuxaChangeItem::of(static_cast<RuxaSettingId>(RUXA_SET_DIS_LOCALMOTION + i),
+                                           on[i] ? 1 : 0));
     }
-    state.dis.suppress = suppress;
-    retval_t ret = setRuxaState(state);
-    if (ret != RV_OK) {
-        return ret;
-    }
-    return saveRuxaState(state);
+    RuxaChangeResult result;
+    const retval_t ret = changeSettings(items, RuxaChangeOptions(), result);
+    return !result.refusals.empty() ? RV_NOT_INITIALIZED : ret;
 }
 
 retval_t RuxaApp::openDis(String& retInfo) {
