@@ -90,7 +90,8 @@ bool RuxaSettingsChange::loadFor(const RuxaChangeItem& item, RuxaChangeResult& r
     if (ret != RV_OK) {
         return readFailed(func, ret, result);
     }
-    if (item.kind != RuxaChangeItem::Kind::MaskVal) {
+    // Whether the file lags behind the engine matters only where a value held now is no change.
+    if (item.kind != RuxaChangeItem::Kind::MaskVal && mOptions.sameIsNoChange) {
         mRecords.loadSaved(func);
     }
     return true;
