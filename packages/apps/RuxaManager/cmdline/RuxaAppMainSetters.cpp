@@ -37,43 +37,43 @@ constexpr SetterWords kDisSwitch = {kDisFail, kDisFail, kDisFail};
 enum class Argument : uint8_t { Signed, Unsigned, Byte };
 
 struct SetterRow {
-    RuxaSettingId id;
     const char* label;
     const SetterWords* words;
+    RuxaSettingId id;
     Argument argument;
 };
 
 constexpr SetterRow kSetterRows[] = {
-    {RUXA_SET_OD_OUTPUT, "Enable OD Output", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_OD_RES, "Set OD Resolution", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_OD_INTERVAL, "Set OD Interval", &kApplyAndSave, Argument::Unsigned},
-    {RUXA_SET_OD_DIFFIMGNUM, "Set OD DiffImgNum", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_OD_ALARMTIMES, "Set OD AlarmTimes", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_OD_SCALINGMODE, "Set OD ScalingMode", &kOdSavedOnly, Argument::Signed},
-    {RUXA_SET_TA_ALARMMETHOD, "Set Ta AlarmMethod", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_ALARMPERIOD, "Set Ta AlarmPeriod", &kTaSavedOnly, Argument::Signed},
-    {RUXA_SET_TA_GCREGIONSENS, "Set Ta GcSensitivity", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_GCAREARATE, "Set Ta GcThreshold", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_GCWAITTIME, "Set Ta GcInterval", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_GCALARMSHAPE, "Set Ta GcAlarmlifetime", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_DFTHRESH, "Set Ta DfLevel", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_DFPIXELRATE, "Set Ta DfAmount", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_DFAREARATE, "Set Ta DfThreshold", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_DFREPEATTH, "Set Ta DfRepeatTH", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_TA_DFALARMSHAPE, "Set Ta DfAlarmlifetime", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_FD_VFLIP, "Enable FD VFlip", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_FD_SIZERESTRICT, "Enable FD SizeRestrict", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_FD_MINSIZE, "Set FD SizeLowerLimit", &kApplyAndSave, Argument::Unsigned},
-    {RUXA_SET_FD_MAXSIZE, "Set FD SizeUpperLimit", &kApplyAndSave, Argument::Unsigned},
-    {RUXA_SET_FD_ANGLE, "Set FD Angle", &kApplyAndSave, Argument::Signed},
-    {RUXA_SET_FD_THRESHRATIO, "Set FD ThresholdRatio", &kApplyAndSave, Argument::Byte},
-    {RUXA_SET_DIS_LOCALMOTION, "Set DIS LocalMotion Suppress", &kDisSwitch, Argument::Signed},
-    {RUXA_SET_DIS_ILLUMINANCECHANGE, "Set DIS IlluminationChange Suppress", &kDisSwitch,
+    {"Enable OD Output", &kApplyAndSave, RUXA_SET_OD_OUTPUT, Argument::Signed},
+    {"Set OD Resolution", &kApplyAndSave, RUXA_SET_OD_RES, Argument::Signed},
+    {"Set OD Interval", &kApplyAndSave, RUXA_SET_OD_INTERVAL, Argument::Unsigned},
+    {"Set OD DiffImgNum", &kApplyAndSave, RUXA_SET_OD_DIFFIMGNUM, Argument::Signed},
+    {"Set OD AlarmTimes", &kApplyAndSave, RUXA_SET_OD_ALARMTIMES, Argument::Signed},
+    {"Set OD ScalingMode", &kOdSavedOnly, RUXA_SET_OD_SCALINGMODE, Argument::Signed},
+    {"Set Ta AlarmMethod", &kApplyAndSave, RUXA_SET_TA_ALARMMETHOD, Argument::Signed},
+    {"Set Ta AlarmPeriod", &kTaSavedOnly, RUXA_SET_TA_ALARMPERIOD, Argument::Signed},
+    {"Set Ta GcSensitivity", &kApplyAndSave, RUXA_SET_TA_GCREGIONSENS, Argument::Signed},
+    {"Set Ta GcThreshold", &kApplyAndSave, RUXA_SET_TA_GCAREARATE, Argument::Signed},
+    {"Set Ta GcInterval", &kApplyAndSave, RUXA_SET_TA_GCWAITTIME, Argument::Signed},
+    {"Set Ta GcAlarmlifetime", &kApplyAndSave, RUXA_SET_TA_GCALARMSHAPE, Argument::Signed},
+    {"Set Ta DfLevel", &kApplyAndSave, RUXA_SET_TA_DFTHRESH, Argument::Signed},
+    {"Set Ta DfAmount", &kApplyAndSave, RUXA_SET_TA_DFPIXELRATE, Argument::Signed},
+    {"Set Ta DfThreshold", &kApplyAndSave, RUXA_SET_TA_DFAREARATE, Argument::Signed},
+    {"Set Ta DfRepeatTH", &kApplyAndSave, RUXA_SET_TA_DFREPEATTH, Argument::Signed},
+    {"Set Ta DfAlarmlifetime", &kApplyAndSave, RUXA_SET_TA_DFALARMSHAPE, Argument::Signed},
+    {"Enable FD VFlip", &kApplyAndSave, RUXA_SET_FD_VFLIP, Argument::Signed},
+    {"Enable FD SizeRestrict", &kApplyAndSave, RUXA_SET_FD_SIZERESTRICT, Argument::Signed},
+    {"Set FD SizeLowerLimit", &kApplyAndSave, RUXA_SET_FD_MINSIZE, Argument::Unsigned},
+    {"Set FD SizeUpperLimit", &kApplyAndSave, RUXA_SET_FD_MAXSIZE, Argument::Unsigned},
+    {"Set FD Angle", &kApplyAndSave, RUXA_SET_FD_ANGLE, Argument::Signed},
+    {"Set FD ThresholdRatio", &kApplyAndSave, RUXA_SET_FD_THRESHRATIO, Argument::Byte},
+    {"Set DIS LocalMotion Suppress", &kDisSwitch, RUXA_SET_DIS_LOCALMOTION, Argument::Signed},
+    {"Set DIS IlluminationChange Suppress", &kDisSwitch, RUXA_SET_DIS_ILLUMINANCECHANGE,
      Argument::Signed},
-    {RUXA_SET_DIS_PLAINBACKGROUND, "Set DIS PlainBackground Suppress", &kDisSwitch,
+    {"Set DIS PlainBackground Suppress", &kDisSwitch, RUXA_SET_DIS_PLAINBACKGROUND,
      Argument::Signed},
-    {RUXA_SET_DIS_SLOWMOTION, "Set DIS SlowMotion Suppress", &kDisSwitch, Argument::Signed},
-    {RUXA_SET_DIS_FRAMEDIFFERENCE, "Set DIS FrameDifference Suppress", &kDisSwitch,
+    {"Set DIS SlowMotion Suppress", &kDisSwitch, RUXA_SET_DIS_SLOWMOTION, Argument::Signed},
+    {"Set DIS FrameDifference Suppress", &kDisSwitch, RUXA_SET_DIS_FRAMEDIFFERENCE,
      Argument::Signed},
 };
 
