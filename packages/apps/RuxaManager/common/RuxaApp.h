@@ -74,6 +74,9 @@ const char* ruxaMaskTypeCodeOf(const void* data, size_t size);
 
 // The setting key that records the chosen file of an OD or FD kind; nullptr for the common mask.
 const char* ruxaMaskChoiceKey(RuxaMaskType type);
+// The key a mask choice has for people and in a journal ("od.maskFile"; "common.maskFile" for the
+// common mask).
+const char* ruxaMaskChoiceName(RuxaMaskType type);
 
 // The values that a change of a function may write to its setting file (the fixed keys, the
 // record keys and the mask choices), as the file held them before the change: an undo puts them

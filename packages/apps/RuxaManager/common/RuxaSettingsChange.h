@@ -200,9 +200,6 @@ class RuxaSettingsChange {
     MaskDataBuffers mOldData[2]{};
 };
 
-// The key a mask choice has for people and in a journal ("od.maskFile"); "common.maskFile" for
-// the common mask.
-const char* ruxaMaskChoiceName(RuxaMaskType type);
 // The key of the common mask value, "common.maskVal", and its largest value.
 constexpr const char kRuxaMaskValKey[] = "common.maskVal";
 constexpr int64_t kRuxaMaskValMax = 255;

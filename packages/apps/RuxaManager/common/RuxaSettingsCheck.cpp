@@ -39,12 +39,6 @@ size_t dataSlot(RuxaFunction func) {
 
 }  // namespace
 
-const char* ruxaMaskChoiceName(RuxaMaskType type) {
-    static const char* const kNames[] = {"common.maskFile", "od.maskFile",     "od.detFile",
-                                         "od.vmfFile",      "fd.deadBandFile", "fd.windFile"};
-    return type >= MADA && type <= VWND ? kNames[type] : "mask";
-}
-
 RuxaFunction RuxaSettingsChange::functionOf(const RuxaChangeItem& item) {
     switch (item.kind) {
         case RuxaChangeItem::Kind::Setting:
