@@ -1,6 +1,7 @@
 // The setting options of ruxactl as a user meets them: labels, value conversions, what reaches
 // the engine and the setting files, and runs of several options.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -295,4 +296,98 @@ TEST(SetterOptions, FileOnlySettingsAndClosedFunctions) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(cam.pref(6, "interval"), "5");
     EXPECT_EQ(cam.show("od"), "0");
+}
+
+// OD does not run, its engine answers the read with a code other than RV_NOT_INITIALIZED, and
+// the file it has chosen as its detect area is gone: a function that does not run never has its
+// mask files read, so every change is saved as on any stopped function, through either front end.
+TEST(SetterOptions, AStoppedFunctionsChosenMaskFilesAreNeverRead) {
+    SimCamera cam;
+    cam.installSettingFiles();
+    cam.sim({"boot"});
+    cam.sim({"closed-answer", "0xF80000EC"});
+    const std::string folder = "/usr/local/tolvek/app/conf/data/ruxa/";
+    ASSERT_EQ(cam.pref(6, "detDataFile"), folder + "vmsk_sample.dat");
+    ASSERT_EQ(unlink(cam.root().local(folder + "vmsk_sample.dat").c_str()), 0);
+    const std::string engine = cam.sim({"show"}).out;
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"ruxactl", "-i", "6"},
+        {"ruxactl", "-t", "5"},
+        {"ruxacfg", "set", "od.diffImgNum=7"},
+        {"ruxactl", "-Q", "3,vvmf_sample.dat"},
+    };
+    for (const std::vector<std::string>& argv : runs) {
+        const RunResult r = ruxatest::run(argv);
+        EXPECT_EQ(r.status, 0) << argv[1] << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << argv[1];
+    }
+    EXPECT_EQ(cam.pref(6, "interval"), "6");
+    EXPECT_EQ(cam.pref(6, "flags"), "5");
+    EXPECT_EQ(cam.pref(6, "diffImgNum"), "7");
+    EXPECT_EQ(cam.pref(6, "vmfDataFile"), folder + "vvmf_sample.dat");
+    EXPECT_EQ(cam.sim({"show"}).out, engine);
+}
+
+// The engine and the setting files as a change leaves them.
+std::string engineAndFiles(SimCamera& cam) {
+    std::string all = ruxatest::readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
+    for (const char* func : {"od", "ta", "fd", "dis"}) {
+        all += std::string("--- ") + func + "\n" + cam.settingFile(func);
+    }
+    return all;
+}
+
+// An option of ruxactl and the same change through ruxacfg leave the engine and the files the
+// same: the engine gets the same record (a running OD's scaling mode with the viewer flag, a
+// stopped function's saved record, a mask choice with the record as the engine reported it).
+TEST(SetterOptions, RuxacfgMakesTheSameChangeAsTheOption) {
+    struct Case {
+        std::vector<std::string> running;  // started ("DIS": opened)
+        std::vector<std::string> prefs;    // OD setting-file keys and values, before
+        std::vector<std::string> option;
+        std::string pair;
+    };
+    const std::vector<Case> cases = {
+        {{"OD"}, {}, {"-i", "6"}, "od.interval=6"},
+        {{"OD"}, {"scalingMode", "1", "resolution", "0"}, {"-i", "6"}, "od.interval=6"},
+        {{}, {"scalingMode", "1"}, {"-r", "1"}, "od.res=1"},
+        {{"OD"}, {}, {"-A", "30"}, "od.alarmTimes=30"},
+        {{}, {}, {"-j", "1"}, "od.scalingMode=1"},
+        {{"OD"}, {}, {"-Q", "1,vmsk_sample.dat"}, "od.maskFile=vmsk_sample.dat"},
+        {{}, {}, {"-Q", "3,vvmf_sample.dat"}, "od.vmfFile=vvmf_sample.dat"},
+        {{"TA"}, {}, {"-B", "70"}, "ta.gcRegionSens=70"},
+        {{"TA"}, {}, {"-p", "20"}, "ta.deFocusAlarmTime=20"},
+        {{}, {}, {"-B", "70"}, "ta.gcRegionSens=70"},
+        {{"FD"}, {}, {"-C", "400"}, "fd.maxSize=400"},
+        {{}, {}, {"-V", "1"}, "fd.verticalFlip=1"},
+        {{"FD"}, {}, {"-Q", "4,vded_sample.dat"}, "fd.deadBandFile=vded_sample.dat"},
+        {{"DIS"}, {}, {"-l", "0"}, "dis.suppressLocalMotion=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option[0] + " " + c.option[1] + " with " +
+                     (c.running.empty() ? std::string("nothing") : c.running[0]) + " running");
+        std::string outcome[2];
+        for (int front = 0; front < 2; ++front) {
+            SimCamera cam;
+            cam.installSettingFiles();
+            for (size_t i = 0; i + 1 < c.prefs.size(); i += 2) {
+                cam.sim({"pref", "set", "6", c.prefs[i], c.prefs[i + 1]});
+            }
+            cam.sim({"boot"});
+            for (const std::string& func : c.running) {
+                if (func == "DIS") {
+                    ASSERT_EQ(cam.ruxactl({"-o"}).status, 0);
+                } else {
+                    cam.sim({"viewer", "start", func});
+                }
+            }
+            const RunResult r =
+                front == 0 ? cam.ruxactl(c.option) : ruxatest::run({"ruxacfg", "set", c.pair});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out + r.err, "");
+            outcome[front] = engineAndFiles(cam);
+        }
+        EXPECT_EQ(outcome[1], outcome[0]);
+    }
 }

@@ -182,9 +182,10 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
     }
 
     // The engine may fail to report a running function's record (the injected failures make it
-    // so): the run then applies the saved record instead, with the chosen mask files' data, which
-    // leaves the live-only values (scaling sizes, the viewer's scaling mode) as the file has
-    // them. That run's tree is a complete outcome too.
+    // so): the run then takes the function for stopped. A setter hands the engine the saved
+    // record, which leaves the live-only values (scaling sizes, the viewer's scaling mode) as the
+    // file has them, and the engine that takes it gets its chosen mask files' data again; a mask
+    // choice is recorded and nothing is loaded. That run's tree is a complete outcome too.
     void addSavedRecordOutcome(const Tree& after) {
         const Scenario& s = GetParam();
         ruxarel::ScratchDir saved;
@@ -203,8 +204,11 @@ class InjectTest : public ::testing::TestWithParam<Scenario> {
             ruxarel::runOn(saved.path(), c);
         }
         Tree outcome = ruxarel::snapshot(saved.path());
-        // What the saved record must never lose: the running functions' mask data.
-        EXPECT_EQ(maskDataLines(outcome), maskDataLines(after)) << joined(s.command);
+        // What the saved record must never lose: the running functions' mask data. A mask choice
+        // that finds no record loads nothing: the engine keeps the data it held.
+        const bool choice = s.command.size() > 1 && s.command[1] == "-Q";
+        EXPECT_EQ(maskDataLines(outcome), maskDataLines(choice ? mBefore : after))
+            << joined(s.command);
         if (done && outcome != after) {
             mStates.push_back(outcome);
             mAfter.push_back(outcome);

@@ -3,9 +3,11 @@
 // seeded walks through what a camera lives through (boots and shutdowns, viewers starting and
 // stopping, DIS opened and closed, every sensor and frame rate, settings, mask choices and the
 // common mask value changed through either front end, values a camera change leaves out of range,
-// mask files removed or spoiled behind the tools' backs), so that combinations nobody thought to
-// write down are met too. Left out are the states only a failed write makes (an engine or a file
-// behind the other): an import repairs them, which is a change.
+// mask files removed or spoiled behind the tools' backs, mask choices of every kind), so that
+// combinations nobody thought to write down are met too. Left out are the states only a failed
+// write makes (an engine or a file behind the other): an import repairs them, which is a change.
+// Setting files as older firmware wrote them, lacking one key, are met on the way: what show, get
+// and the engine then hold is checked against the built-in defaults, and the key comes back.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -41,6 +43,71 @@ const std::vector<std::string> kSensors = {"RES_VGA",  "RES_QUAD_VGA", "RES_SXGA
 const std::vector<std::string> kFrameRates = {"0", "16", "32", "1", "2"};
 const std::vector<std::string> kViewers = {"OD", "TA", "FD"};
 const std::vector<std::string> kMaskKinds = {"vmsk", "vvmf", "vded", "vwnd"};
+
+// The keys of the setting files: the record keys with the setting they carry (empty for a field
+// no setting names) and their built-in default ("" for the OD interval, whose default is the
+// shortest interval at the frame rate); the mask choices with their key; the keys the tools write
+// and never read.
+struct FileKey {
+    const char* func;  // "od", "ta", "fd", "dis"
+    const char* key;
+    enum class Kind { Record, Choice, Unread } kind;
+    const char* setting;  // Record: "od.interval", or ""; Choice: "od.maskFile"
+    const char* engine;   // Record: the engine's field ("od.interval")
+    const char* value;    // Record: the default
+};
+using K = FileKey::Kind;
+const std::vector<FileKey> kFileKeys = {
+    {"od", "flags", K::Record, "od.output", "od.output", "3"},
+    {"od", "resolution", K::Record, "od.res", "od.res", "2"},
+    {"od", "interval", K::Record, "od.interval", "od.interval", ""},
+    {"od", "diffImgNum", K::Record, "od.diffImgNum", "od.diffImgNum", "15"},
+    {"od", "scalingMode", K::Record, "od.scalingMode", "od.scalingMode", "0"},
+    {"od", "maskDataFile", K::Choice, "od.maskFile", nullptr, nullptr},
+    {"od", "detDataFile", K::Choice, "od.detFile", nullptr, nullptr},
+    {"od", "vmfDataFile", K::Choice, "od.vmfFile", nullptr, nullptr},
+    {"od", "doMaxSizeX", K::Unread, nullptr, nullptr, nullptr},
+    {"od", "codec", K::Unread, nullptr, nullptr, nullptr},
+    {"ta", "dfAlarmMtd", K::Record, "ta.alarmMethod", "ta.alarmMethod", "1"},
+    {"ta", "dfAlarmTime", K::Record, "ta.deFocusAlarmTime", "ta.deFocusAlarmTime", "100"},
+    {"ta", "gcRegionSens", K::Record, "ta.gcRegionSens", "ta.gcRegionSens", "50"},
+    {"ta", "gcAreaRate", K::Record, "ta.gcAreaRate", "ta.gcAreaRate", "30"},
+    {"ta", "gcWaitTime", K::Record, "ta.gcWaitTime", "ta.gcWaitTime", "10"},
+    {"ta", "gcAlarmShape", K::Record, "ta.gcAlarmShape", "ta.gcAlarmShape", "10"},
+    {"ta", "dfThresh", K::Record, "ta.dfThresh", "ta.dfThresh", "40"},
+    {"ta", "dfPixelRate", K::Record, "ta.dfPixelRate", "ta.dfPixelRate", "5"},
+    {"ta", "dfAreaRate", K::Record, "ta.dfAreaRate", "ta.dfAreaRate", "50"},
+    {"ta", "dfRepeatTh", K::Record, "ta.dfRepeatTh", "ta.dfRepeatTh", "5"},
+    {"ta", "dfAlarmShape", K::Record, "ta.dfAlarmShape", "ta.dfAlarmShape", "100"},
+    {"ta", "targetBitrate", K::Unread, nullptr, nullptr, nullptr},
+    {"fd", "vFlipOn", K::Record, "fd.verticalFlip", "fd.verticalFlip", "0"},
+    {"fd", "deadBandOn", K::Record, "", "fd.blindBandOn", "1"},
+    {"fd", "almMtd", K::Record, "", "fd.alarmPartialDetection", "0"},
+    {"fd", "sizeChkMtd", K::Record, "fd.enableSizeRestrict", "fd.enableSizeRestrict", "0"},
+    {"fd", "minSize", K::Record, "fd.minSize", "fd.minSize", "160"},
+    {"fd", "maxSize", K::Record, "fd.maxSize", "fd.maxSize", "320"},
+    {"fd", "faceTotal", K::Record, "", "fd.numFaceUpperLimiter", "32"},
+    {"fd", "threshRatio", K::Record, "fd.threshRatio", "fd.threshRatio", "29"},
+    {"fd", "angle", K::Record, "fd.angle", "fd.angle", "0"},
+    {"fd", "deadbandFile", K::Choice, "fd.deadBandFile", nullptr, nullptr},
+    {"fd", "windFile", K::Choice, "fd.windFile", nullptr, nullptr},
+    {"fd", "windSwitch", K::Unread, nullptr, nullptr, nullptr},
+    {"dis", "localmot_det", K::Record, "dis.suppressLocalMotion", nullptr, "1"},
+    {"dis", "frdiff_det", K::Record, "dis.suppressFrameDifference", nullptr, "1"},
+};
+
+constexpr char kNone[] = "none";
+
+int storeOf(const std::string& func) {
+    return func == "od" ? 6 : func == "ta" ? 7 : func == "fd" ? 8 : 9;
+}
+std::string upper(const std::string& func) {
+    std::string name = func;
+    for (char& c : name) {
+        c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+}
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -86,6 +153,13 @@ class Walk {
         mFps = mRates.deal(mRng);
         mCam = std::make_unique<SimCamera>(mSensor, mFps);
         mLog = "  ruxa-sim init --sensor " + mSensor + " --fps " + mFps + "\n";
+        // Every key, and every kind, before any again.
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < kFileKeys.size(); ++i) {
+            keys.push_back(std::to_string(i));
+        }
+        mKeys = std::make_unique<Deck>(keys);
+        mKinds = std::make_unique<Deck>(std::vector<std::string>{"0", "1", "2", "3", "4", "5"});
         // A second file of each kind, so that a choice has more than one file.
         for (const std::string& kind : kMaskKinds) {
             writeAltMask(kind, 0x5a);
@@ -148,7 +222,7 @@ class Walk {
         // A shutdown ends the steps: the camera off, with its setting files, is a state too.
         const int steps = 1 + static_cast<int>(below(3));
         for (int i = 0; i < steps && mBooted; ++i) {
-            switch (below(14)) {
+            switch (below(16)) {
                 case 0:
                 case 1:
                 case 2:
@@ -176,6 +250,12 @@ class Walk {
                     break;
                 case 11:
                     ruxactlSetter();
+                    break;
+                case 12:
+                    olderFirmwareFile();
+                    break;
+                case 13:
+                    everyKindChoice();
                     break;
                 default:
                     rare();
@@ -490,7 +570,137 @@ class Walk {
         set(pairs);
     }
 
+    // A setting file as older firmware wrote it: one key missing. The service reads the record
+    // keys in order and a missing one is a failed read: a function that does not run cannot be
+    // read at all then, and OD cannot even while it runs (its live record needs the saved scaling
+    // mode); a running TA or FD shows what its engine holds, which (started from that file) is the
+    // key's default. A missing mask choice is "none"; a key the tools only write changes nothing
+    // shown. The key then comes back, as newer firmware writes it, and the engine with it.
+    void olderFirmwareFile() {
+        const FileKey& k = kFileKeys[std::stoul(mKeys->deal(mRng))];
+        const std::string func = k.func;
+        const int store = storeOf(func);
+        const RunResult held = mCam->sim({"pref", "get", std::to_string(store), k.key});
+        if (held.status != 0) {
+            return;  // not written yet (a function never changed since the first boot)
+        }
+        std::string text = held.out;
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        const std::string shownBefore = cfg({"show", func}).out;
+        sim({"pref", "unset", std::to_string(store), k.key});
+        mLog += "  (older firmware: no " + std::string(k.key) + " in the " + func + " file)\n";
+        // The engine, when the function starts now, starts from the file as it is.
+        const bool viewer = func == "od" || func == "ta" || func == "fd";
+        const bool restart =
+            viewer && k.kind == K::Record && mBooted && (mRunning[upper(func)] || below(2) == 0);
+        if (restart) {
+            if (mRunning[upper(func)]) {
+                sim({"viewer", "stop", upper(func)});
+            }
+            sim({"viewer", "start", upper(func)});
+            mRunning[upper(func)] = true;
+            const bool highRate = mFps == "0" || mFps == "16" || mFps == "32";
+            const std::string value =
+                std::string(k.value).empty() ? (highRate ? "4" : "2") : std::string(k.value);
+            EXPECT_EQ(mCam->show(k.engine), value) << "the engine, the steps:\n" << mLog;
+        }
+        const bool running = func == "dis" ? mDisOpen : mRunning[upper(func)];
+        switch (k.kind) {
+            case K::Unread:
+                EXPECT_EQ(cfg({"show", func}).out, shownBefore) << "the steps:\n" << mLog;
+                break;
+            case K::Choice: {
+                const RunResult r = cfg({"get", k.setting});
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out, "none\n") << k.setting << ", the steps:\n" << mLog;
+                break;
+            }
+            case K::Record: {
+                if (std::string(k.setting).empty()) {
+                    break;
+                }
+                const RunResult r = cfg({"get", k.setting});
+                if (running && func != "od" && func != "dis") {
+                    const std::string value =
+                        restart ? std::string(k.value) + "\n" : shownValue(shownBefore, k.setting);
+                    EXPECT_EQ(r.status, 0) << r.err << "the steps:\n" << mLog;
+                    EXPECT_EQ(r.out, value) << k.setting << ", the steps:\n" << mLog;
+                } else if (!running || func == "od") {
+                    EXPECT_EQ(r.status, 1) << k.setting << ", the steps:\n" << mLog;
+                    EXPECT_EQ(r.err, "ruxacfg: cannot read the " + upper(func) +
+                                         " setting file (0xf80000f8)\n")
+                        << "the steps:\n"
+                        << mLog;
+                }
+                break;
+            }
+        }
+        sim({"pref", "set", std::to_string(store), k.key, text});
+        if (restart) {
+            sim({"viewer", "stop", upper(func)});
+            sim({"viewer", "start", upper(func)});
+        }
+    }
+
+    // The line of a setting in `ruxacfg show` output, as get prints its value.
+    static std::string shownValue(const std::string& shown, const std::string& key) {
+        const size_t at = shown.find(key + "=");
+        if (at == std::string::npos) {
+            return "";
+        }
+        const size_t end = shown.find('\n', at);
+        return shown.substr(at + key.size() + 1, end - at - key.size() - 1) + "\n";
+    }
+
+    // A mask choice of every kind in turn, through either front end (the common mask through
+    // ruxactl, which alone chooses it): none, the sample file or a second file of the kind. A
+    // choice taken is the one get and the listing then name.
+    void everyKindChoice() {
+        const int kind = std::stoi(mKinds->deal(mRng));
+        const char* const samples[] = {"mada", "vmsk", "vmsk", "vvmf", "vded", "vwnd"};
+        const char* const keys[] = {"",           "od.maskFile",     "od.detFile",
+                                    "od.vmfFile", "fd.deadBandFile", "fd.windFile"};
+        const std::string sample = samples[kind];
+        std::string name = sample + "_sample.dat";
+        const uint32_t draw = below(3);
+        if (draw == 0) {
+            name = kNone;
+        } else if (draw == 1 && kind != 0 && mAltReadable[sample]) {
+            name = sample + "_alt.dat";
+        }
+        if (mSensor == "none") {
+            return;
+        }
+        bool taken = false;
+        if (kind == 0 || below(2) == 0) {
+            const std::vector<std::string> args = {"-Q", std::to_string(kind) + "," + name};
+            const RunResult r = mCam->ruxactl(args);
+            mLog += "  ruxactl " + joined(args) + (r.status == 0 ? "\n" : "  (refused)\n");
+            taken = r.status == 0;
+        } else {
+            const std::string pair = std::string(keys[kind]) + "=" + name;
+            const RunResult r = cfg({"set", pair});
+            mLog += "  ruxacfg set " + pair + (r.status == 0 ? "\n" : "  (refused)\n");
+            taken = r.status == 0;
+        }
+        if (!taken) {
+            return;  // OD without a mask and a detect area, a camera not booted for the common mask
+        }
+        ++mChangesMade;
+        if (kind != 0) {
+            EXPECT_EQ(cfg({"get", keys[kind]}).out, name + "\n") << "the steps:\n" << mLog;
+        }
+        const RunResult listed = mCam->ruxactl({"-q", std::to_string(kind)});
+        EXPECT_EQ(listed.out.find(name + " *\n") != std::string::npos, name != kNone)
+            << listed.out << "the steps:\n"
+            << mLog;
+    }
+
     std::mt19937 mRng;
+    std::unique_ptr<Deck> mKeys;
+    std::unique_ptr<Deck> mKinds;
     Deck& mSensors;
     Deck& mRates;
     std::unique_ptr<SimCamera> mCam;

@@ -564,9 +564,10 @@ TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     }
 }
 
-// OD runs but the engine cannot report its record: the change reaches it through the saved
-// record, with the data of the chosen mask files, as ruxactl's setters do. An engine that cannot
-// take it (no instance can be made) fails the change, and nothing is left changed.
+// OD runs but the engine cannot report its record: it is taken for stopped, and the change
+// reaches it through the saved record, as ruxactl's setters do; taking it, the engine shows that
+// it runs, and gets the data of the chosen mask files again. An engine that cannot take it (no
+// instance can be made) refuses the change before the file is touched.
 TEST(RuxacfgSet, AFunctionThatCannotReportItsRecordStillGetsTheChange) {
     SimCamera cam;
     bootAndStart(cam, {"OD"});
@@ -586,8 +587,8 @@ TEST(RuxacfgSet, AFunctionThatCannotReportItsRecordStillGetsTheChange) {
     cam.sim({"fail", "clear"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "ruxacfg: the engine refused the new OD settings (0xf80000f9); every change was "
-              "undone\n");
+              "ruxacfg: the engine refused the new OD settings (0xf80000f9); nothing was "
+              "changed\n");
     EXPECT_EQ(everything(cam), before);
 }
 

@@ -346,15 +346,16 @@ TEST_F(MaskFilesTest, DeletionAndUploadStayInsideTheMaskFolder) {
     EXPECT_EQ(mApp->deleteRuxaMaskFile(String("up.dat")), RV_NOT_FOUND);
 }
 
-TEST_F(MaskFilesTest, RunningFunctionWhoseRecordCannotBeReadStillGetsTheMask) {
+TEST_F(MaskFilesTest, AFunctionThatReportsNoRecordGetsNoMaskData) {
     mCam.installSettingFiles();
     mCam.start({"OD"});
     writeMask("vmf.dat", "VVMF");
+    const std::string held = mCam.show("od.vmfSize");
     mCam.sim({"fail", "Ruxa_GetState:OD", "0xF80000F3"});
-    // A failed read is no proof that OD stopped: success only once the engine has the data.
+    // Any failed read means OD does not run: the choice is recorded, and nothing is loaded.
     EXPECT_EQ(mApp->setRuxaMaskFile(VVMF, String(camera("vmf.dat").c_str())), RV_OK);
     EXPECT_EQ(mCam.pref(6, "vmfDataFile"), camera("vmf.dat"));
-    EXPECT_EQ(mCam.show("od.vmfSize"), "16");
+    EXPECT_EQ(mCam.show("od.vmfSize"), held);
 }
 
 TEST_F(MaskFilesTest, CommonMaskUsesTheStoredValueOrRepairsIt) {

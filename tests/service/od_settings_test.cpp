@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RuxaApp.h"
+#include "RuxaAppMain.h"
 #include "SetterCall.h"
 #include "SimCamera.h"
 
@@ -16,6 +17,7 @@ using ruxatest::Outcome;
 using ruxatest::Setter;
 using ruxatest::SimCamera;
 using tolvek::RuxaApp;
+using tolvek::ruxaSetterOption;
 using tolvek::String;
 
 namespace {
@@ -35,32 +37,34 @@ const std::vector<OdRow>& odRows() {
     static const std::vector<OdRow> rows = {
         {"enableOdOutput",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.enableOdOutput(static_cast<RuxaOdOutputFlag>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_OUTPUT,
+                                     static_cast<RuxaOdOutputFlag>(v), r);
          },
          1, 7, "flags", "od.output", false, false},
         {"setOdResolution",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setOdResolution(static_cast<RuxaResolution>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_RES, static_cast<RuxaResolution>(v), r);
          },
          0, 2, "resolution", "od.res", false, false},
         {"setOdInterval",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setOdInterval(static_cast<uint32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_INTERVAL, static_cast<uint32_t>(v), r);
          },
          2, 8, "interval", "od.interval", false, false},
         {"setOdDiffImgNumber",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setOdDiffImgNumber(static_cast<int32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_DIFFIMGNUM, static_cast<int32_t>(v), r);
          },
          1, 15, "diffImgNum", "od.diffImgNum", false, false},
         {"setOdAlarmTimes",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setOdAlarmTimes(static_cast<int32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_ALARMTIMES, static_cast<int32_t>(v), r);
          },
          0, 300, nullptr, "od.alarmTimes", true, false},
         {"setOdScalingMode",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setOdScalingMode(static_cast<int32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_OD_SCALINGMODE, static_cast<int32_t>(v),
+                                     r);
          },
          0, 1, "scalingMode", nullptr, false, true},
     };

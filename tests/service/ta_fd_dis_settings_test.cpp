@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RuxaApp.h"
+#include "RuxaAppMain.h"
 #include "SetterCall.h"
 #include "SimCamera.h"
 
@@ -16,6 +17,7 @@ using ruxatest::Outcome;
 using ruxatest::Setter;
 using ruxatest::SimCamera;
 using tolvek::RuxaApp;
+using tolvek::ruxaSetterOption;
 using tolvek::String;
 
 namespace {
@@ -38,12 +40,12 @@ std::string file(const char* func) {
 }
 
 // The ten TA setters that take a plain number.
-Row taRow(const char* name, retval_t (RuxaApp::*method)(int32_t, String&), int64_t low,
-          int64_t high, const char* key, const char* live) {
+Row taRow(const char* name, tolvek::RuxaSettingId id, int64_t low, int64_t high, const char* key,
+          const char* live) {
     return {name,
             "TA",
-            [method](RuxaApp& a, int64_t v, String& r) {
-                return (a.*method)(static_cast<int32_t>(v), r);
+            [id](RuxaApp& a, int64_t v, String& r) {
+                return ruxaSetterOption(a, id, static_cast<int32_t>(v), r);
             },
             low,
             high,
@@ -57,42 +59,49 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"setTaAlarmMethod", "TA",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setTaAlarmMethod(static_cast<RuxaTaAlarmMethod>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_TA_ALARMMETHOD,
+                                     static_cast<RuxaTaAlarmMethod>(v), r);
          },
          0, 1, true, "dfAlarmMtd", "ta.alarmMethod"},
-        taRow("setTaAlarmPeriod", &RuxaApp::setTaAlarmPeriod, 0, 300, "dfAlarmTime", nullptr),
-        taRow("setTaGcSensitivity", &RuxaApp::setTaGcSensitivity, 0, 100, "gcRegionSens",
+        taRow("setTaAlarmPeriod", tolvek::RUXA_SET_TA_ALARMPERIOD, 0, 300, "dfAlarmTime", nullptr),
+        taRow("setTaGcSensitivity", tolvek::RUXA_SET_TA_GCREGIONSENS, 0, 100, "gcRegionSens",
               "ta.gcRegionSens"),
-        taRow("setTaGcThreshold", &RuxaApp::setTaGcThreshold, 0, 100, "gcAreaRate",
+        taRow("setTaGcThreshold", tolvek::RUXA_SET_TA_GCAREARATE, 0, 100, "gcAreaRate",
               "ta.gcAreaRate"),
-        taRow("setTaGcInterval", &RuxaApp::setTaGcInterval, 0, 300, "gcWaitTime", "ta.gcWaitTime"),
-        taRow("setTaGcAlarmlifetime", &RuxaApp::setTaGcAlarmlifetime, 0, 300, "gcAlarmShape",
+        taRow("setTaGcInterval", tolvek::RUXA_SET_TA_GCWAITTIME, 0, 300, "gcWaitTime",
+              "ta.gcWaitTime"),
+        taRow("setTaGcAlarmlifetime", tolvek::RUXA_SET_TA_GCALARMSHAPE, 0, 300, "gcAlarmShape",
               "ta.gcAlarmShape"),
-        taRow("setTaDfLevel", &RuxaApp::setTaDfLevel, 0, 1360, "dfThresh", "ta.dfThresh"),
-        taRow("setTaDfAmount", &RuxaApp::setTaDfAmount, 0, 100, "dfPixelRate", "ta.dfPixelRate"),
-        taRow("setTaDfThreshold", &RuxaApp::setTaDfThreshold, 0, 100, "dfAreaRate",
+        taRow("setTaDfLevel", tolvek::RUXA_SET_TA_DFTHRESH, 0, 1360, "dfThresh", "ta.dfThresh"),
+        taRow("setTaDfAmount", tolvek::RUXA_SET_TA_DFPIXELRATE, 0, 100, "dfPixelRate",
+              "ta.dfPixelRate"),
+        taRow("setTaDfThreshold", tolvek::RUXA_SET_TA_DFAREARATE, 0, 100, "dfAreaRate",
               "ta.dfAreaRate"),
-        taRow("setTaDfRepeatTH", &RuxaApp::setTaDfRepeatTH, 0, 300, "dfRepeatTh", "ta.dfRepeatTh"),
-        taRow("setTaDfAlarmlifetime", &RuxaApp::setTaDfAlarmlifetime, 0, 300, "dfAlarmShape",
+        taRow("setTaDfRepeatTH", tolvek::RUXA_SET_TA_DFREPEATTH, 0, 300, "dfRepeatTh",
+              "ta.dfRepeatTh"),
+        taRow("setTaDfAlarmlifetime", tolvek::RUXA_SET_TA_DFALARMSHAPE, 0, 300, "dfAlarmShape",
               "ta.dfAlarmShape"),
         {"enableFdVFlip", "FD",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.enableFdVFlip(static_cast<int32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_FD_VFLIP, static_cast<int32_t>(v), r);
          },
          0, 1, true, "vFlipOn", "fd.verticalFlip"},
         {"enableFdSizeRestrict", "FD",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.enableFdSizeRestrict(static_cast<int32_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_FD_SIZERESTRICT, static_cast<int32_t>(v),
+                                     r);
          },
          0, 1, true, "sizeChkMtd", "fd.enableSizeRestrict"},
         {"setFdAngle", "FD",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setFdAngle(static_cast<RuxaFdDetectAngle>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_FD_ANGLE,
+                                     static_cast<RuxaFdDetectAngle>(v), r);
          },
          0, 2, true, "angle", "fd.angle"},
         {"setFdThresholdRatio", "FD",
          [](RuxaApp& a, int64_t v, String& r) {
-             return a.setFdThresholdRatio(static_cast<uint8_t>(v), r);
+             return ruxaSetterOption(a, tolvek::RUXA_SET_FD_THRESHRATIO, static_cast<uint8_t>(v),
+                                     r);
          },
          0, 64, false, "threshRatio", "fd.threshRatio"},
     };
@@ -111,12 +120,12 @@ const Row& row(const char* name) {
 
 Setter lowerLimit() {
     return [](RuxaApp& a, int64_t v, String& r) {
-        return a.setFdSizeLowerLimit(static_cast<uint32_t>(v), r);
+        return ruxaSetterOption(a, tolvek::RUXA_SET_FD_MINSIZE, static_cast<uint32_t>(v), r);
     };
 }
 Setter upperLimit() {
     return [](RuxaApp& a, int64_t v, String& r) {
-        return a.setFdSizeUpperLimit(static_cast<uint32_t>(v), r);
+        return ruxaSetterOption(a, tolvek::RUXA_SET_FD_MAXSIZE, static_cast<uint32_t>(v), r);
     };
 }
 

@@ -133,7 +133,16 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
         for (uint32_t i = 0; i < result->numOpts; ++i) {
             const CmdlineOpt* opt = result->opts[i];
             const int row = rowOf(table, opt);
-            (void)row;
+            // A setter option changes its row of the settings table.
+            RuxaSettingId setting = RUXA_SET_OD_OUTPUT;
+            if (ruxaOptionSetting(opt->opt[0], setting)) {
+                retInfo = ruxaSetterLabel(setting);
+                ret = ruxaSetterOption(mRuxa, setting, values.number[row], retInfo);
+                if (ret != RV_OK) {
+                    break;
+                }
+                continue;
+            }
             switch (opt->opt[0]) {
                 case 'b': {
                     retInfo = "Boot Ruxa CPU";
@@ -177,26 +186,6 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
                     retInfo = "Set OD/FD Common Mask Value";
                     ret = mRuxa.setODFDCommonMaskVal(static_cast<uint32_t>(values.number[row]),
                                                      retInfo);
-                    break;
-                case 'l':
-                    retInfo = "Set DIS LocalMotion Suppress";
-                    ret = setDisSuppress(values.number[row], 0, retInfo);
-                    break;
-                case 'I':
-                    retInfo = "Set DIS IlluminationChange Suppress";
-                    ret = setDisSuppress(values.number[row], 1, retInfo);
-                    break;
-                case 'P':
-                    retInfo = "Set DIS PlainBackground Suppress";
-                    ret = setDisSuppress(values.number[row], 2, retInfo);
-                    break;
-                case 'S':
-                    retInfo = "Set DIS SlowMotion Suppress";
-                    ret = setDisSuppress(values.number[row], 3, retInfo);
-                    break;
-                case 'F':
-                    retInfo = "Set DIS FrameDifference Suppress";
-                    ret = setDisSuppress(values.number[row], 4, retInfo);
                     break;
                 case 'q': {
                     const RuxaMaskType type = static_cast<RuxaMaskType>(values.number[row]);
@@ -251,106 +240,6 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
                 case 'c':
                     retInfo = "Close DIS";
                     ret = mRuxa.closeDis(retInfo);
-                    break;
-                case 't':
-                    retInfo = "Enable OD Output";
-                    ret = mRuxa.enableOdOutput(static_cast<RuxaOdOutputFlag>(values.number[row]),
-                                               retInfo);
-                    break;
-                case 'r':
-                    retInfo = "Set OD Resolution";
-                    ret = mRuxa.setOdResolution(static_cast<RuxaResolution>(values.number[row]),
-                                                retInfo);
-                    break;
-                case 'i':
-                    retInfo = "Set OD Interval";
-                    ret = mRuxa.setOdInterval(static_cast<uint32_t>(values.number[row]), retInfo);
-                    break;
-                case 'd':
-                    retInfo = "Set OD DiffImgNum";
-                    ret = mRuxa.setOdDiffImgNumber(values.number[row], retInfo);
-                    break;
-                case 'A':
-                    retInfo = "Set OD AlarmTimes";
-                    ret = mRuxa.setOdAlarmTimes(values.number[row], retInfo);
-                    break;
-                case 'j':
-                    retInfo = "Set OD ScalingMode";
-                    ret = mRuxa.setOdScalingMode(values.number[row], retInfo);
-                    break;
-                case 'm':
-                    retInfo = "Set Ta AlarmMethod";
-                    ret = mRuxa.setTaAlarmMethod(static_cast<RuxaTaAlarmMethod>(values.number[row]),
-                                                 retInfo);
-                    break;
-                case 'p':
-                    retInfo = "Set Ta AlarmPeriod";
-                    ret = mRuxa.setTaAlarmPeriod(values.number[row], retInfo);
-                    break;
-                case 'B':
-                    retInfo = "Set Ta GcSensitivity";
-                    ret = mRuxa.setTaGcSensitivity(values.number[row], retInfo);
-                    break;
-                case 'E':
-                    retInfo = "Set Ta GcThreshold";
-                    ret = mRuxa.setTaGcThreshold(values.number[row], retInfo);
-                    break;
-                case 'G':
-                    retInfo = "Set Ta GcInterval";
-                    ret = mRuxa.setTaGcInterval(values.number[row], retInfo);
-                    break;
-                case 'K':
-                    retInfo = "Set Ta GcAlarmlifetime";
-                    ret = mRuxa.setTaGcAlarmlifetime(values.number[row], retInfo);
-                    break;
-                case 'J':
-                    retInfo = "Set Ta DfLevel";
-                    ret = mRuxa.setTaDfLevel(values.number[row], retInfo);
-                    break;
-                case 'k':
-                    retInfo = "Set Ta DfAmount";
-                    ret = mRuxa.setTaDfAmount(values.number[row], retInfo);
-                    break;
-                case 'L':
-                    retInfo = "Set Ta DfThreshold";
-                    ret = mRuxa.setTaDfThreshold(values.number[row], retInfo);
-                    break;
-                case 'n':
-                    retInfo = "Set Ta DfRepeatTH";
-                    ret = mRuxa.setTaDfRepeatTH(values.number[row], retInfo);
-                    break;
-                case 'N':
-                    retInfo = "Set Ta DfAlarmlifetime";
-                    ret = mRuxa.setTaDfAlarmlifetime(values.number[row], retInfo);
-                    break;
-                case 'V':
-                    retInfo = "Enable FD VFlip";
-                    ret = mRuxa.enableFdVFlip(values.number[row], retInfo);
-                    break;
-                case 'R':
-                    retInfo = "Enable FD SizeRestrict";
-                    ret = mRuxa.enableFdSizeRestrict(values.number[row], retInfo);
-                    break;
-                case 'C':
-                    retInfo = "Set FD SizeUpperLimit";
-                    ret = mRuxa.setFdSizeUpperLimit(static_cast<uint32_t>(values.number[row]),
-                                                    retInfo);
-                    break;
-                case 'e':
-                    retInfo = "Set FD SizeLowerLimit";
-                    ret = mRuxa.setFdSizeLowerLimit(static_cast<uint32_t>(values.number[row]),
-                                                    retInfo);
-                    break;
-                case 'g':
-                    retInfo = "Set FD Angle";
-                    ret = mRuxa.setFdAngle(static_cast<RuxaFdDetectAngle>(values.number[row]),
-                                           retInfo);
-                    break;
-                case 'T':
-                    // The engine keeps the ratio in one byte: only the low 8 bits travel.
-                    retInfo = "Set FD ThresholdRatio";
-                    ret = mRuxa.setFdThresholdRatio(static_cast<uint8_t>(values.number[row] & 0xFF),
-                                                    retInfo);
                     break;
                 default:
                     break;

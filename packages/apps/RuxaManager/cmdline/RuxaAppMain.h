@@ -15,6 +15,12 @@
 
 namespace tolvek {
 
+// The label a setter option writes before its action ("Set OD Interval").
+const char* ruxaSetterLabel(RuxaSettingId id);
+// One setter option's action: the change of its setting to the option's argument, through the
+// service's change call; on failure the words of the refusal or of the failed step go to retInfo.
+retval_t ruxaSetterOption(RuxaApp& app, RuxaSettingId id, int64_t argument, String& retInfo);
+
 class RuxaAppMain {
   public:
     RuxaAppMain() = default;

@@ -108,24 +108,8 @@ retval_t RuxaAppMain::setDisSuppress(int32_t inputValue, int32_t offset, String&
         retInfo.append(kOutOfRange);
         return RV_INVALID_VALUE;
     }
-    const RuxaSetting& setting =
-        ruxaSetting(static_cast<RuxaSettingId>(RUXA_SET_DIS_LOCALMOTION + offset));
-    retval_t r = checkRange(inputValue, setting.low, setting.high, retInfo);
-    if (r != RV_OK) {
-        return r;
-    }
-    RuxaState state{};
-    r = mRuxa.getRuxaState(DIS, state);
-    if (r != RV_OK) {
-        retInfo.append(" error, cannot get DIS state.");
-        return r;
-    }
-    setting.set(state, inputValue);
-    r = mRuxa.enableDisSuppressState(state.dis.suppress);
-    if (r != RV_OK) {
-        retInfo.append(" error, enable DIS suppress state fail.");
-    }
-    return r;
+    return ruxaSetterOption(mRuxa, static_cast<RuxaSettingId>(RUXA_SET_DIS_LOCALMOTION + offset),
+                            inputValue, retInfo);
 }
 
 }  // namespace tolvek

@@ -42,12 +42,11 @@ enum class RuxaMaskValHeld : uint8_t {
 };
 
 // Where the record of a function comes from. The engine promises only a non-zero answer to a read
-// of a function that is not open; RV_NOT_INITIALIZED alone says so for certain.
+// of a function that is not open: any such answer means the function does not run, and its
+// saved record is the one a change starts from.
 enum class RuxaRecordSource : uint8_t {
     Live,     // the engine reported the running function's record
-    Stopped,  // the engine said the function is not open: the saved record, for the file
-    Unknown,  // the engine could not report the record: the saved one, which goes to the engine
-              // with the data of the chosen mask files; its answer tells whether it runs
+    Stopped,  // the engine did not: the saved record, which a change hands the engine and saves
 };
 
 // The names a mask file may have to be listed, chosen or deleted, as the command line takes them:
@@ -75,6 +74,9 @@ const char* ruxaMaskTypeCodeOf(const void* data, size_t size);
 
 // The setting key that records the chosen file of an OD or FD kind; nullptr for the common mask.
 const char* ruxaMaskChoiceKey(RuxaMaskType type);
+// The key a mask choice has for people and in a journal ("od.maskFile"; "common.maskFile" for the
+// common mask).
+const char* ruxaMaskChoiceName(RuxaMaskType type);
 
 // The values that a change of a function may write to its setting file (the fixed keys, the
 // record keys and the mask choices), as the file held them before the change: an undo puts them
@@ -107,20 +109,27 @@ struct RuxaMaskStage {
 struct RuxaFunctionChange {
     RuxaFunction func = OD;
     RuxaRecordSource source = RuxaRecordSource::Stopped;
-    // The record the engine gets first, with its mask data; null when nothing the engine takes
-    // live has changed, or when a saved record that the engine could not report is to go to it
-    // after the save (it then names the new mask choices).
+    // The record the engine gets first, with its mask data when the function runs; null when
+    // nothing the engine takes has changed.
     const RuxaState* live = nullptr;
-    // The record the file gets. With keepFileOnly and a live source, the file's own values of
-    // the fields that only the file holds replace the live record's after the apply.
-    RuxaState* saved = nullptr;
-    bool keepFileOnly = false;
+    // The record the file gets.
+    const RuxaState* saved = nullptr;
     const RuxaMaskStage* masks = nullptr;
     size_t maskCount = 0;
 };
 
 // The step of a change that failed, and for StageMask which of its mask choices.
-enum class RuxaChangeStep : uint8_t { None, Apply, StageMask, Save, ApplySaved };
+enum class RuxaChangeStep : uint8_t {
+    None,
+    Read,        // a record, the mask choices, the mask folder or the common mask value
+    Journal,     // what an undo needs could not be read, or the journal not written
+    Apply,       // the engine refused the record
+    StageMask,   // a mask choice could not be recorded
+    Save,        // the setting file could not be saved
+    ApplySaved,  // a function that started meanwhile refused its saved record
+    MaskVal,     // the common mask value could not be recorded
+    EndJournal,  // the end of the change could not be written
+};
 struct RuxaChangeFailure {
     RuxaChangeStep step = RuxaChangeStep::None;
     size_t mask = 0;
@@ -130,9 +139,11 @@ struct RuxaChangeFailure {
 struct RuxaChangeUndo {
     RuxaFunction func = OD;
     RuxaRecordSource source = RuxaRecordSource::Stopped;
-    bool liveChanged = false;   // the engine took the new live record
-    bool savedApplied = false;  // the saved record went to the engine after the save
-    RuxaSavedKeys keys;         // the keys the change may write, as the file held them
+    bool liveChanged = false;  // the engine took the new live record
+    // The saved record went to the engine after the save: a function that did not report its
+    // record took it after all, or one that was stopped has started since.
+    bool savedApplied = false;
+    RuxaSavedKeys keys;  // the keys the change may write, as the file held them
     // The file's bytes before the change, when they could be read: a file that still holds them
     // needs no undo (a save that failed before it reached the file).
     bool bytesKnown = false;
@@ -161,6 +172,10 @@ struct RuxaJournalSettle {
     std::string why;                 // Aside, Failed: the reason, when there is one
 };
 
+struct RuxaChangeItem;
+struct RuxaChangeOptions;
+struct RuxaChangeResult;
+
 // The placeholder file that stands for "none" of a kind; nullptr for the common mask.
 const char* ruxaMaskPlaceholder(RuxaMaskType type);
 // The camera path a choice of an OD or FD kind names: the file in the mask folder, or the kind's
@@ -181,6 +196,11 @@ class RuxaApp {
     // Live state of the running engine.
     retval_t getRuxaState(RuxaFunction func, RuxaState& state);
     retval_t setRuxaState(const RuxaState& state);
+    // The function's record as the engine reports it (no value put in for one it did not
+    // report), and a record handed to the engine as it is (no limitation step): the road of a
+    // mask choice.
+    retval_t readLiveRecord(RuxaFunction func, RuxaState& state);
+    retval_t applyLiveRecord(const RuxaState& state);
 
     // Setting files.
     String getRuxaSettingFile(RuxaFunction func);
@@ -191,45 +211,26 @@ class RuxaApp {
     // Reads one key of the function's setting file (state.func) into its field of the record;
     // on failure the field keeps its value.
     retval_t getSavedRuxaField(RuxaState& state, const char* key);
+    // Commits what was written to the function's setting store (the mask choices staged alone).
+    retval_t commitSettingStore(RuxaFunction func);
 
     // Default setting files and the replace-by-rename writer.
     retval_t saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
                       int32_t size);
     retval_t genDefParamFile(String& retInfo);
 
-    // Object detection.
-    retval_t enableOdOutput(RuxaOdOutputFlag output, String& retInfo);
-    retval_t setOdResolution(RuxaResolution res, String& retInfo);
-    retval_t setOdInterval(uint32_t interval, String& retInfo);
-    retval_t setOdDiffImgNumber(int32_t num, String& retInfo);
-    retval_t setOdAlarmTimes(int32_t num, String& retInfo);
-    retval_t setOdScalingMode(int32_t num, String& retInfo);
+    // A change of any set of settings, mask choices and the common mask value: checked whole,
+    // then applied and saved function by function (RuxaSettingsChange, which a front end that
+    // shares its reads with the change uses itself). RV_OK, or the code of the first refusal or
+    // of the failed step; `result` tells which.
+    retval_t changeSettings(const std::vector<RuxaChangeItem>& items,
+                            const RuxaChangeOptions& options, RuxaChangeResult& result);
 
     // DIS.
     retval_t openDis(String& retInfo);
     retval_t closeDis(String& retInfo);
+    // The five switches of a running DIS, as one change: RV_NOT_INITIALIZED when DIS is not open.
     retval_t enableDisSuppressState(const RuxaDisSuppressionState& suppress);
-
-    // Tampering alarm.
-    retval_t setTaAlarmMethod(RuxaTaAlarmMethod method, String& retInfo);
-    retval_t setTaAlarmPeriod(int32_t period, String& retInfo);
-    retval_t setTaGcSensitivity(int32_t percentage, String& retInfo);
-    retval_t setTaGcThreshold(int32_t percentage, String& retInfo);
-    retval_t setTaGcInterval(int32_t frame, String& retInfo);
-    retval_t setTaGcAlarmlifetime(int32_t frame, String& retInfo);
-    retval_t setTaDfLevel(int32_t level, String& retInfo);
-    retval_t setTaDfAmount(int32_t percentage, String& retInfo);
-    retval_t setTaDfThreshold(int32_t percentage, String& retInfo);
-    retval_t setTaDfRepeatTH(int32_t frame, String& retInfo);
-    retval_t setTaDfAlarmlifetime(int32_t frame, String& retInfo);
-
-    // Face detection.
-    retval_t enableFdVFlip(int32_t flip, String& retInfo);
-    retval_t enableFdSizeRestrict(int32_t restrict, String& retInfo);
-    retval_t setFdSizeLowerLimit(uint32_t lower, String& retInfo);
-    retval_t setFdSizeUpperLimit(uint32_t upper, String& retInfo);
-    retval_t setFdAngle(RuxaFdDetectAngle angle, String& retInfo);
-    retval_t setFdThresholdRatio(uint8_t ratio, String& retInfo);
 
     // Mask files.
     // The files of a kind among the first MAX_MASK_FILES entries of the mask folder; `cut`, when
@@ -298,11 +299,12 @@ class RuxaApp {
     void keepFileOnlyFields(RuxaState& state);
 
     // The record a change starts from: the live one while the function runs, else the saved one.
-    // `source` tells which, and whether the engine said for certain that the function is not
-    // open. Every reader of a function's current record goes through here.
-    retval_t getCurrentRecord(RuxaFunction func, RuxaState& state, RuxaRecordSource& source);
-    // Applies the saved record, with its mask data, to a function whose live record could not be
-    // read: RV_OK when the engine took it or said the function is not open.
+    // `source` tells which; `liveRead`, when given, receives the engine's answer to the live
+    // read. Every reader of a function's current record goes through here.
+    retval_t getCurrentRecord(RuxaFunction func, RuxaState& state, RuxaRecordSource& source,
+                              retval_t* liveRead = nullptr);
+    // Applies the saved record, with the data of its chosen mask files, to a function that runs:
+    // RV_OK when the engine took it or said the function is not open.
     retval_t applySavedState(RuxaFunction func);
     // After a change saved only because the function was not running: if it has started since
     // (and so may run with the file as it was, or with a record that lacked its mask data), the
@@ -314,11 +316,13 @@ class RuxaApp {
     retval_t restoreSavedKeys(const RuxaSavedKeys& keys);
 
     // The change step every front end takes for a function. beginChange keeps what an undo
-    // needs; commitChange applies the record live, stages the mask choices, saves, and gives a
-    // record saved without a live apply to the engine if the function runs (undo, when given,
-    // records what was done); undoChange puts back the old live record (when the change reached
-    // the engine) and, in the file, only the keys the change wrote. RV_OK, or the failed step.
-    retval_t beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo);
+    // needs (`bytes`: the file's bytes too, for an undo made at once); commitChange applies the
+    // record live, stages the mask choices, saves, and gives a record saved without a live apply
+    // to the engine if the function runs (undo, when given, records what was done); undoChange
+    // puts back the old live record (when the change reached the engine) and, in the file, only
+    // the keys the change wrote. RV_OK, or the failed step.
+    retval_t beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo,
+                         bool bytes = true);
     retval_t commitChange(const RuxaFunctionChange& change, RuxaChangeUndo* undo,
                           RuxaChangeFailure& failure);
     unsigned undoChange(const RuxaChangeUndo& undo, const RuxaState* oldLive);
@@ -350,9 +354,6 @@ class RuxaApp {
   private:
     friend class RuxaAppTestAccess;
 
-    // Changes one field of a record; `value` is the setter's argument.
-    using StateChange = void (*)(RuxaState& state, int64_t value);
-
     retval_t getSensorResolution(SensorResolution& sensorRes);
     RuxaHandle getRuxaHandle(RuxaFunction func);
     retval_t releaseRuxaHandle();
@@ -361,22 +362,8 @@ class RuxaApp {
     bool checkMaskType(RuxaMaskType type, const char* fullPathName);
     retval_t getODLimitation(RuxaOdState& od);
 
-    // Reads the live record (or the saved one when the function is not running), changes one
-    // field, applies the record live and saves it.
-    retval_t applyAndSave(RuxaFunction func, StateChange change, int64_t value, String& retInfo);
-    // The range test low..high (refused with the out-of-range words before anything is read),
-    // then the apply-and-save sequence: the whole road of a plain setter.
-    retval_t applyAndSaveInRange(RuxaFunction func, int64_t value, int64_t low, int64_t high,
-                                 StateChange change, String& retInfo);
-    // applyAndSaveInRange with the bounds and the field of a table row that no camera limit
-    // narrows.
-    retval_t applyAndSaveSetting(RuxaSettingId id, int64_t value, String& retInfo);
-    // Puts the data of the function's chosen mask files (OD, FD) into a saved record that is
-    // going to a running engine (source Unknown), read into buffers; RV_OK and nothing done for
-    // the other sources: a live record has its data in the engine, and a stopped function's
-    // mask files are never read. Fails when a chosen file cannot be read.
-    retval_t attachMaskDataIfUnknown(RuxaRecordSource source, RuxaState& state,
-                                     MaskDataBuffers& buffers);
+    // Puts the data of the function's chosen mask files (OD, FD) into a record going to its
+    // running engine, read into buffers; fails when a chosen file cannot be read.
     retval_t attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers);
     // The setting file's bytes, when it is a regular file small enough to compare.
     bool readSettingFileBytes(RuxaFunction func, std::string& bytes);

@@ -18,6 +18,70 @@ constexpr size_t kMaxComparedFileSize = size_t{64} * 1024;
 
 }  // namespace
 
+void RuxaApp::keepFileOnlyFields(RuxaState& state) {
+    // Some values are written to the setting file only; the engine keeps whatever it was
+    // started with: the TA alarm period, the FD dead-band switch and the OD scaling mode (which
+    // a live record carries with the viewer flag added). Saving the engine's copy would undo
+    // the user's last change, or store the viewer flag, so the file's own values win. Each is
+    // read from its own key: another key that cannot be read says nothing about it. When its
+    // own key cannot be read, the live value stays.
+    const char* const key = state.func == TA   ? "dfAlarmTime"
+                            : state.func == FD ? "deadBandOn"
+                            : state.func == OD ? "scalingMode"
+                                               : nullptr;
+    if (key != nullptr) {
+        (void)getSavedRuxaField(state, key);
+    }
+}
+
+retval_t RuxaApp::getCurrentRecord(RuxaFunction func, RuxaState& state, RuxaRecordSource& source,
+                                   retval_t* liveRead) {
+    // The engine promises no more than a non-zero answer for a function that is not open: any
+    // failed read means it does not run, and its setting file holds its settings.
+    const retval_t read = getRuxaState(func, state);
+    if (liveRead != nullptr) {
+        *liveRead = read;
+    }
+    if (read == RV_OK) {
+        source = RuxaRecordSource::Live;
+        return RV_OK;
+    }
+    source = RuxaRecordSource::Stopped;
+    state = RuxaState{};
+    return getSavedRuxaState(func, state);
+}
+
+retval_t RuxaApp::applySavedState(RuxaFunction func) {
+    RuxaState state{};
+    retval_t ret = getSavedRuxaState(func, state);
+    MaskDataBuffers buffers;
+    if (ret == RV_OK) {
+        ret = attachChosenMaskData(state, buffers);
+    }
+    if (ret == RV_OK) {
+        ret = setRuxaState(state);
+    }
+    return ret == RV_NOT_INITIALIZED ? RV_OK : ret;
+}
+
+retval_t RuxaApp::applySavedIfStarted(RuxaFunction func, bool& applied) {
+    applied = false;
+    RuxaState probe{};
+    if (getRuxaState(func, probe) != RV_OK) {
+        return RV_OK;
+    }
+    applied = true;
+    return applySavedState(func);
+}
+
+retval_t RuxaApp::commitSettingStore(RuxaFunction func) {
+    Preference* const stores[] = {mPrefOD, mPrefFD, mPrefTA, mPrefDIS};  // by RuxaFunction
+    if (func < OD || func > DIS || stores[func] == nullptr) {
+        return RV_INVALID_PARAM;
+    }
+    return Preference_Commit(stores[func]);
+}
+
 bool RuxaApp::readSettingFileBytes(RuxaFunction func, std::string& bytes) {
     // One call after the other: the platform is asked in the same order on every compiler.
     const String dir = getRuxaSettingDir();
@@ -52,7 +116,8 @@ int RuxaApp::settingFileFault(RuxaFunction func, bool writing) {
     return 0;
 }
 
-retval_t RuxaApp::beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo) {
+retval_t RuxaApp::beginChange(RuxaFunction func, RuxaRecordSource source, RuxaChangeUndo& undo,
+                              bool bytes) {
     undo.func = func;
     undo.source = source;
     undo.liveChanged = false;
@@ -61,13 +126,16 @@ retval_t RuxaApp::beginChange(RuxaFunction func, RuxaRecordSource source, RuxaCh
     if (ret != RV_OK) {
         return ret;
     }
-    undo.bytesKnown = readSettingFileBytes(func, undo.bytes);
+    undo.bytesKnown = bytes && readSettingFileBytes(func, undo.bytes);
     return RV_OK;
 }
 
 retval_t RuxaApp::commitChange(const RuxaFunctionChange& change, RuxaChangeUndo* undo,
                                RuxaChangeFailure& failure) {
     failure = RuxaChangeFailure{};
+    // A function that did not report its record does not run; if the engine takes the record
+    // all the same, it does run, and the record it took lacked the data of its mask files.
+    bool tookSaved = false;
     if (change.live != nullptr) {
         const retval_t ret = setRuxaState(*change.live);
         // RV_NOT_INITIALIZED: the function is not running; the change still reaches the file
@@ -78,11 +146,9 @@ retval_t RuxaApp::commitChange(const RuxaFunctionChange& change, RuxaChangeUndo*
             return ret;
         }
         if (undo != nullptr) {
-            undo->liveChanged = ret == RV_OK;
+            undo->liveChanged = ret == RV_OK && change.source == RuxaRecordSource::Live;
         }
-    }
-    if (change.keepFileOnly && change.source == RuxaRecordSource::Live) {
-        keepFileOnlyFields(*change.saved);
+        tookSaved = ret == RV_OK && change.source != RuxaRecordSource::Live;
     }
     for (size_t i = 0; i < change.maskCount; ++i) {
         const retval_t ret =
@@ -101,21 +167,21 @@ retval_t RuxaApp::commitChange(const RuxaFunctionChange& change, RuxaChangeUndo*
     if (change.source == RuxaRecordSource::Live) {
         return RV_OK;
     }
-    if (change.source == RuxaRecordSource::Unknown && change.live == nullptr) {
-        // The engine could not report the record: the saved one, which now holds the change and
-        // names the chosen mask files, goes to it with their data.
-        ret = applySavedState(change.func);
-        if (undo != nullptr && ret == RV_OK) {
+    if (tookSaved) {
+        // It now gets the saved record again with the data of the files it names. Files that
+        // cannot be read leave it with the record it took: the change itself is made.
+        (void)applySavedState(change.func);
+        if (undo != nullptr) {
             undo->savedApplied = true;
         }
-    } else {
-        // Saved, or applied with the old file's mask choices, while the function did not say it
-        // runs: it may have started meanwhile, with the file as it was.
-        bool applied = false;
-        ret = applySavedIfStarted(change.func, applied);
-        if (undo != nullptr) {
-            undo->savedApplied = applied;
-        }
+        return RV_OK;
+    }
+    // Saved while the function did not run: it may have started meanwhile, with the file as it
+    // was.
+    bool applied = false;
+    ret = applySavedIfStarted(change.func, applied);
+    if (undo != nullptr) {
+        undo->savedApplied = applied;
     }
     if (ret != RV_OK) {
         failure.step = RuxaChangeStep::ApplySaved;

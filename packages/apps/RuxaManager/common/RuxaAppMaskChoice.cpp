@@ -65,6 +65,12 @@ const char* ruxaMaskChoiceKey(RuxaMaskType type) {
     }
 }
 
+const char* ruxaMaskChoiceName(RuxaMaskType type) {
+    static const char* const kNames[] = {"common.maskFile", "od.maskFile",     "od.detFile",
+                                         "od.vmfFile",      "fd.deadBandFile", "fd.windFile"};
+    return type >= MADA && type <= VWND ? kNames[type] : "mask";
+}
+
 const char* ruxaMaskPlaceholder(RuxaMaskType type) {
     switch (type) {
         case VMSK_MASK:
@@ -122,10 +128,8 @@ retval_t RuxaApp::checkRuxaMaskChoice(RuxaMaskType type, const String& name,
 
 retval_t RuxaApp::journalMaskChoice(RuxaMaskType type) {
     RuxaJournal journal;
-    // The keys as ruxacfg names them, for the line that tells of an undo.
-    static const char* const kNames[] = {"common.maskFile", "od.maskFile",     "od.detFile",
-                                         "od.vmfFile",      "fd.deadBandFile", "fd.windFile"};
-    journal.names.push_back(type >= MADA && type <= VWND ? kNames[type] : "mask");
+    // The key as ruxacfg names it, for the line that tells of an undo.
+    journal.names.push_back(ruxaMaskChoiceName(type));
     retval_t r = RV_OK;
     if (type == MADA) {
         r = journalCommonMask(true, journal);

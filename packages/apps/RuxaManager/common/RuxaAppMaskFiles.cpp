@@ -265,21 +265,14 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
         return RV_UNKNOWN;
     }
 
-    RuxaHandle handle = getRuxaHandle(func);
-    if (handle == nullptr) {
+    if (getRuxaHandle(func) == nullptr) {
         return RV_OUT_OF_MEMORY;
     }
+    // Any failed read means the function does not run: the choice is recorded, and its file is
+    // loaded when the function starts.
     RuxaState state{};
-    state.func = func;
-    const retval_t read = Ruxa_GetState(handle, &state);
-    if (read == RV_NOT_INITIALIZED) {
-        return RV_OK;  // not open: the choice is recorded, and loaded when the function starts
-    }
-    if (read != RV_OK) {
-        // Open and unable to report, or not open with another code: the engine promises no more
-        // than a non-zero code. Only its answer to the saved record (which now names this file)
-        // tells which.
-        return applySavedState(func);
+    if (readLiveRecord(func, state) != RV_OK) {
+        return RV_OK;
     }
 
     uint8_t buffer[MAX_MASKDATA_BUFF_LEN];
@@ -289,7 +282,7 @@ retval_t RuxaApp::setRuxaMaskFile(RuxaMaskType type, const String& filePath) {
     }
     // The engine copies the data during the call; the buffer dies with this frame.
     putMaskData(state, type, buffer + kMaskHeaderLen, areaSize);
-    return Ruxa_SetState(handle, &state);
+    return applyLiveRecord(state);
 }
 
 retval_t RuxaApp::attachChosenMaskData(RuxaState& state, MaskDataBuffers& buffers) {
@@ -335,6 +328,13 @@ retval_t RuxaApp::stageRuxaMaskChoice(RuxaMaskType type, const String& name) {
     CStringHolder path(ruxaMaskChoicePath(type, name).createCString());
     if (path.get() == nullptr) {
         return RV_OUT_OF_MEMORY;
+    }
+    // A dead-band file is chosen with the dead band on, as setRuxaMaskFile records it.
+    if (type == VDED) {
+        const retval_t ret = Preference_SetInt(pref, "deadBandOn", FD_DEADBAND_ON);
+        if (ret != RV_OK) {
+            return ret;
+        }
     }
     return Preference_SetString(pref, ruxaMaskChoiceKey(type), path.get());
 }

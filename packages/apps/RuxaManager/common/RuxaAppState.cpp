@@ -28,6 +28,24 @@ retval_t RuxaApp::getRuxaState(RuxaFunction func, RuxaState& state) {
     return result;
 }
 
+retval_t RuxaApp::readLiveRecord(RuxaFunction func, RuxaState& state) {
+    state.func = func;
+    RuxaHandle handle = getRuxaHandle(func);
+    if (handle == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    return Ruxa_GetState(handle, &state);
+}
+
+retval_t RuxaApp::applyLiveRecord(const RuxaState& state) {
+    RuxaState copy = state;
+    RuxaHandle handle = getRuxaHandle(copy.func);
+    if (handle == nullptr) {
+        return RV_OUT_OF_MEMORY;
+    }
+    return Ruxa_SetState(handle, &copy);
+}
+
 retval_t RuxaApp::setRuxaState(const RuxaState& state) {
     // The engine gets a copy: the limitation step fills the size limits, and the engine may
     // write into the record it is handed.

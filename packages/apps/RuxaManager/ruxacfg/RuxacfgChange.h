@@ -1,6 +1,7 @@
-// A change of several settings, all or nothing: every pair is checked against the camera's
-// ranges before anything is touched, then each function is applied live once and saved once;
-// a failure undoes every function already changed, live and in its file.
+// A change of several settings, all or nothing, through the service's change: every pair is
+// checked against the camera's ranges before anything is touched, then each function is applied
+// live once and saved once; a failure undoes every function already changed, live and in its
+// file. Here: the pairs as ruxacfg takes them, and the words of what was refused or failed.
 #ifndef TOLVEK_RUXACFG_CHANGE_H
 #define TOLVEK_RUXACFG_CHANGE_H
 
@@ -8,81 +9,42 @@
 #include <vector>
 
 #include "RuxaApp.h"
+#include "RuxaChangeRecords.h"
 #include "RuxaSettings.h"
+#include "RuxaSettingsChange.h"
 #include "RuxacfgKeys.h"
 
 namespace tolvek {
 
 // One function as ruxacfg sees it.
-struct RuxacfgRecord {
-    bool loaded = false;
-    bool running = false;
-    // The engine could not report the record and did not say the function is stopped: the new
-    // saved record goes to the engine, whose answer tells whether the function runs.
-    bool unknown = false;
-    RuxaState live{};   // the engine's record (running only)
-    RuxaState shown{};  // the live record with the file-only fields from the file, or the saved one
-    // The setting file's record of a running function, when it could be read: a value the
-    // engine has already may still be missing from the file (a run cut short, a failed save).
-    bool savedKnown = false;
-    RuxaState saved{};
-};
+using RuxacfgRecord = RuxaFunctionRecord;
 
-// The records of the four functions, read once per run, by RuxaFunction.
-class RuxacfgRecords {
+// The records of the four functions, read once per run, by RuxaFunction: the service's, with the
+// error line of a read that fails and the mask choices by ruxacfg's keys.
+class RuxacfgRecords : public RuxaChangeRecords {
   public:
-    explicit RuxacfgRecords(RuxaApp& app) : mApp(app) {}
-    // Forgets everything read, so that the next reads see the camera as it is now.
-    void forget();
+    explicit RuxacfgRecords(RuxaApp& app) : RuxaChangeRecords(app) {}
+    using RuxaChangeRecords::load;
+    using RuxaChangeRecords::loadMaskFiles;
+    using RuxaChangeRecords::loadMasks;
+    using RuxaChangeRecords::loadMaskVal;
+    using RuxaChangeRecords::mask;
+    using RuxaChangeRecords::maskFiles;
+    using RuxaChangeRecords::maskFilesCut;
+
     // Reads a function's record unless it is read already; the error line on failure.
     bool load(RuxaFunction func, std::string& error);
-    // Reads the setting file of a loaded, running function as well (a change compares with it).
-    void loadSaved(RuxaFunction func);
-    const RuxacfgRecord& operator[](RuxaFunction func) const { return mRecords[func]; }
-
-    // The mask choices of a function (none for TA and DIS), as its setting file records them.
     bool loadMasks(RuxaFunction func, std::string& error);
-    const std::string& mask(const RuxacfgMaskKey& key) const {
-        return mMasks[ruxacfgMaskIndex(key)];
-    }
-    // The files a mask key may choose besides "none" (those the service lists), read
-    // once per kind.
+    const std::string& mask(const RuxacfgMaskKey& key) const { return mask(key.type); }
     bool loadMaskFiles(const RuxacfgMaskKey& key, std::string& error);
     const std::vector<std::string>& maskFiles(const RuxacfgMaskKey& key) const {
-        return mMaskFiles[ruxacfgMaskIndex(key)];
+        return maskFiles(key.type);
     }
-    // Whether the mask folder held more entries than the listing examines: files of the kind may
-    // be missing from maskFiles, and are still taken when named.
-    bool maskFilesCut(const RuxacfgMaskKey& key) const {
-        return mMaskFilesCut[ruxacfgMaskIndex(key)];
-    }
-    // The common mask value, and how the store holds it (an unreadable or out-of-range value
-    // shows as the default, as does a missing one).
+    bool maskFilesCut(const RuxacfgMaskKey& key) const { return maskFilesCut(key.type); }
     bool loadMaskVal(std::string& error);
-    int64_t maskVal() const { return mMaskVal; }
-    RuxaMaskValHeld maskValHeld() const { return mMaskValHeld; }
 
   private:
     std::string readFailure(RuxaFunction func, const char* what, retval_t ret);
-    // Adds the key's current file to its listed files when the listing was cut before it.
-    void offerCurrent(const RuxacfgMaskKey& key);
-    // Lists the mask folder for every key at once; the error line names `key`.
-    bool listMaskFolder(const RuxacfgMaskKey& key, std::string& error);
-
-    RuxaApp& mApp;
-    RuxacfgRecord mRecords[4];
-    bool mMasksLoaded[4] = {false, false, false, false};
-    std::string mMasks[kRuxacfgMaskKeyCount];
-    bool mMaskFilesLoaded[kRuxacfgMaskKeyCount] = {};
-    std::vector<std::string> mMaskFiles[kRuxacfgMaskKeyCount];
-    bool mMaskFilesCut[kRuxacfgMaskKeyCount] = {};
-    // The folder's listing of every key, taken by loadMaskFiles key by key.
-    bool mFolderListed = false;
-    std::vector<std::string> mListed[kRuxacfgMaskKeyCount];
-    bool mListedCut = false;
-    bool mMaskValLoaded = false;
-    int64_t mMaskVal = 0;
-    RuxaMaskValHeld mMaskValHeld = RuxaMaskValHeld::Absent;
 };
 
 // Why the function's present state lets no change of the setting through ("OD is running; this
@@ -125,7 +87,8 @@ struct RuxacfgDiff {
 
 class RuxacfgChange {
   public:
-    RuxacfgChange(RuxaApp& app, RuxacfgRecords& records) : mApp(app), mRecords(records) {}
+    RuxacfgChange(RuxaApp& app, RuxacfgRecords& records)
+        : mApp(app), mRecords(records), mChange(app, records) {}
     // The live records point into the object's own buffers.
     RuxacfgChange(const RuxacfgChange&) = delete;
     RuxacfgChange& operator=(const RuxacfgChange&) = delete;
@@ -143,48 +106,21 @@ class RuxacfgChange {
     bool apply(std::string& error);
 
   private:
-    struct Change {
-        RuxacfgKeyRef key;
-        int64_t value;     // a setting or the common mask value
-        std::string name;  // a mask choice
-        const RuxacfgPair* pair;
-    };
-
     // Refuses a pair: the line "ruxacfg: KEY=VALUE: REASON" (or `line` when given), and the
     // refusal with what the key allows.
     void refuse(const RuxacfgPair& pair, const std::string& reason,
                 std::vector<std::string>& errors, RuxacfgRefusal refusal = RuxacfgRefusal(),
                 const std::string& line = std::string());
-    void refuseOutOfRange(const RuxacfgPair& pair, const RuxaSetting& setting, int64_t low,
-                          int64_t high, std::vector<std::string>& errors);
-    void checkOne(const Change& change, std::vector<std::string>& errors);
-    void checkOthersInRange(std::vector<std::string>& errors);
-    void checkMask(const Change& change, std::vector<std::string>& errors);
-    void checkMaskVal(const Change& change, std::vector<std::string>& errors);
-    // Reads the data of a mask choice (and, for a running function, the data the engine holds
-    // now, for an undo); `behind` tells that a running engine lacks the chosen file's data.
-    bool checkMaskData(const Change& change, bool same, std::vector<std::string>& errors,
-                       bool& behind);
-    static RuxaFunction functionOf(const Change& change);
-    // Keeps what an undo of the function needs, and adds it to the change's journal.
-    bool beginFunction(RuxaFunction func, bool masks, std::vector<RuxaChangeUndo>& begun,
-                       RuxaJournal& journal, std::string& error);
-    bool applyFunction(RuxaChangeUndo& entry, std::vector<RuxaChangeUndo>& undo,
-                       std::string& error);
-    bool rollback(const std::vector<RuxaChangeUndo>& undo, std::string& error);
+    // The words of a refusal of the service, on the pair it names.
+    void refuse(const RuxaChangeRefusal& refusal, std::vector<std::string>& errors);
 
     RuxaApp& mApp;
     RuxacfgRecords& mRecords;
-    std::vector<Change> mChanges;  // only values that differ from the current ones
+    RuxaSettingsChange mChange;
+    std::vector<RuxaChangeItem> mItems;
+    std::vector<const RuxacfgPair*> mPairs;  // by item
     std::vector<RuxacfgRefusal> mRefusals;
-    RuxaState mNext[4]{};                         // each function's record with every change made
-    std::string mNextMask[kRuxacfgMaskKeyCount];  // the mask choices with every change made
-    // The live records to apply (with the new mask data) and to give back on an undo (with the
-    // data the engine held), by function; the data they point at, OD's and FD's.
-    RuxaState mLive[4]{};
-    RuxaState mUndoLive[4]{};
-    MaskDataBuffers mNewData[2]{};
-    MaskDataBuffers mOldData[2]{};
+    RuxaChangeResult mResult;
 };
 
 }  // namespace tolvek

@@ -1,6 +1,5 @@
-// Checking a change before anything is touched: keys, numbers, the camera's ranges, pairs of
-// fields that bound each other, whether the function's state lets the field change now, and
-// the mask files a choice may name.
+// Checking a change before anything is touched: the keys and numbers ruxacfg takes, then the
+// service's check, whose refusals get their words here.
 #include <algorithm>
 
 #include "RuxacfgChange.h"
@@ -32,6 +31,20 @@ std::string allowedWords(const RuxaSetting& setting, int64_t low, int64_t high) 
             break;
     }
     return words;
+}
+
+// The ruxactl choice of a file of the key's kind, for the hint of an error.
+std::string choiceHint(const RuxacfgMaskKey& key, const std::string& name) {
+    return "'ruxactl -Q " + ruxacfgNumber(static_cast<int64_t>(key.type)) + "," + name + "'";
+}
+
+const RuxacfgMaskKey& maskKeyOf(RuxaMaskType type) {
+    for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
+        if (key.type == type) {
+            return key;
+        }
+    }
+    return kRuxacfgMaskKeys[0];
 }
 
 }  // namespace
@@ -74,28 +87,99 @@ void RuxacfgChange::refuse(const RuxacfgPair& pair, const std::string& reason,
     mRefusals.push_back(std::move(refusal));
 }
 
-void RuxacfgChange::refuseOutOfRange(const RuxacfgPair& pair, const RuxaSetting& setting,
-                                     int64_t low, int64_t high, std::vector<std::string>& errors) {
+void RuxacfgChange::refuse(const RuxaChangeRefusal& refused, std::vector<std::string>& errors) {
+    const RuxaChangeItem& item = mItems[refused.item];
+    const RuxacfgPair& pair = *mPairs[refused.item];
     RuxacfgRefusal refusal;
-    refusal.range = true;
-    refusal.min = low;
-    refusal.max = high;
-    refusal.excluded = setting.excluded;
-    refuse(pair, "out of range, " + allowedWords(setting, low, high), errors, refusal);
+    refusal.range = refused.range;
+    refusal.min = refused.low;
+    refusal.max = refused.high;
+    refusal.excluded = refused.excluded;
+    const bool setting = item.kind == RuxaChangeItem::Kind::Setting;
+    const RuxaSetting& row = ruxaSetting(item.setting);
+    switch (refused.rule) {
+        case RuxaChangeRule::Range:
+        case RuxaChangeRule::Excluded:
+            refuse(pair, "out of range, " + allowedWords(row, refused.low, refused.high), errors,
+                   refusal);
+            return;
+        case RuxaChangeRule::FrameRate:
+            refuse(pair, "cannot read the video frame rate, which bounds it", errors);
+            return;
+        case RuxaChangeRule::NotRunning:
+        case RuxaChangeRule::Closed:
+        case RuxaChangeRule::Running:
+            refuse(pair, ruxacfgStateLock(row, mRecords[row.func]), errors);
+            return;
+        case RuxaChangeRule::LevelAlarm:
+            refuse(pair, "a level alarm has no period; set ta.alarmMethod=1 (trigger) with it",
+                   errors);
+            return;
+        case RuxaChangeRule::HeldOutOfRange: {
+            const RuxaSetting& held = *refused.blockedBy;
+            refusal.blockedBy = ruxacfgKey(held);
+            refusal.blockedValue = refused.blockedValue;
+            const std::string reason =
+                ruxacfgKey(held) + " holds " + ruxacfgNumber(refused.blockedValue) +
+                ", out of range on this camera now, " +
+                allowedWords(held, refused.low, refused.high) + "; give it a new value too";
+            // The line names the function's first change as it was taken.
+            const std::string given =
+                setting ? ruxacfgKey(row) + "=" + ruxacfgNumber(item.value)
+                        : ruxacfgKey(maskKeyOf(item.mask)) + "=" + ruxacfgShown(item.name);
+            refuse(pair, reason, errors, refusal, "ruxacfg: " + given + ": " + reason);
+            return;
+        }
+        case RuxaChangeRule::BothOdAreasNone:
+            refuse(pair,
+                   "OD needs a mask or a detect area, and " + ruxacfgKey(maskKeyOf(refused.other)) +
+                       " is none too",
+                   errors);
+            return;
+        case RuxaChangeRule::NotListed: {
+            refusal.range = false;
+            refusal.names = true;
+            refusal.allowed = refused.allowed;
+            std::string words;
+            for (const std::string& name : refusal.allowed) {
+                words += (words.empty() ? "" : ", ") + name;
+            }
+            refuse(pair,
+                   "not a mask file of this kind, allowed " +
+                       (words.empty() ? std::string("none of the mask folder's files") : words),
+                   errors, refusal);
+            return;
+        }
+        case RuxaChangeRule::MaskUnreadable:
+            refuse(pair, "the file cannot be read as a mask of its kind", errors);
+            return;
+        case RuxaChangeRule::EngineHoldsOther: {
+            const RuxacfgMaskKey& key = maskKeyOf(item.mask);
+            const std::string& current = mRecords.mask(key);
+            refuse(pair,
+                   std::string("the ") + ruxacfgFunctionName(key.func) +
+                       " engine holds mask data other than the chosen file's, which a failure "
+                       "could not give back; choose the file again with " +
+                       choiceHint(key, ruxacfgCarriesName(current) ? current : "NAME") + " first",
+                   errors);
+            return;
+        }
+        case RuxaChangeRule::CommonMaskValue:
+            refuse(pair, "out of range, allowed 0 to " + ruxacfgNumber(kRuxacfgMaskValMax), errors,
+                   refusal);
+            return;
+    }
 }
 
 bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors) {
     const size_t errorsBefore = errors.size();
-    mChanges.clear();
+    mItems.clear();
+    mPairs.clear();
     mRefusals.clear();
 
-    // Keys, values and the records they need first; then the ranges of every well-formed pair,
-    // so that one run names every bad pair.
-    struct Parsed {
-        Change change;
-        const RuxacfgPair* pair;
-    };
-    std::vector<Parsed> parsed;
+    // Keys, values and the records they need first; then the service's check of every
+    // well-formed pair, so that one run names every bad pair.
+    std::vector<RuxacfgKeyRef> keys;
     for (const RuxacfgPair& pair : pairs) {
         const RuxacfgKeyRef key = ruxacfgLookup(pair.key);
         if (!key.known()) {
@@ -104,24 +188,29 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
                        "' ('ruxacfg show' lists them)");
             continue;
         }
-        bool twice = false;
-        for (const Parsed& p : parsed) {
-            twice = twice || p.change.key == key;
-        }
-        if (twice) {
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
             refuse(pair, "given more than once", errors, RuxacfgRefusal(),
                    "ruxacfg: " + ruxacfgShown(pair.key) + " is given more than once");
             continue;
         }
-        Change change{key, 0, std::string(), &pair};
+        RuxaChangeItem item;
         if (key.mask != nullptr) {
-            change.name = pair.value;
-        } else if (!ruxacfgParseNumber(pair.value, change.value)) {
-            refuse(pair, "not a decimal number", errors);
-            continue;
+            item = RuxaChangeItem::choice(key.mask->type, pair.value);
+        } else {
+            int64_t value = 0;
+            if (!ruxacfgParseNumber(pair.value, value)) {
+                refuse(pair, "not a decimal number", errors);
+                continue;
+            }
+            item = key.maskVal
+                       ? RuxaChangeItem::maskValue(value)
+                       : RuxaChangeItem::of(static_cast<RuxaSettingId>(key.setting - kRuxaSettings),
+                                            value);
         }
         std::string error;
-        const RuxaFunction func = functionOf(change);
+        const RuxaFunction func = key.setting != nullptr ? key.setting->func
+                                  : key.mask != nullptr  ? key.mask->func
+                                                         : OD;
         const bool loaded =
             key.maskVal ? mRecords.loadMaskVal(error)
                         : mRecords.load(func, error) &&
@@ -131,255 +220,54 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             errors.push_back(error);
             continue;
         }
-        if (!key.maskVal) {
-            mRecords.loadSaved(func);
+        keys.push_back(key);
+        mItems.push_back(item);
+        mPairs.push_back(&pair);
+    }
+    RuxaChangeOptions options;
+    options.sameIsNoChange = true;
+    options.undo = true;
+    // Another setting's value out of range is named only once every pair given is right.
+    options.othersInRange = errors.size() == errorsBefore;
+    if (!mChange.check(mItems, options, mResult)) {
+        for (const RuxaChangeRefusal& refused : mResult.refusals) {
+            refuse(refused, errors);
         }
-        parsed.push_back({change, &pair});
-    }
-    // Every value goes into the next record first, so that fields that bound each other (the
-    // face sizes, the alarm method and its period, OD's mask and detect area) are checked
-    // against their new values.
-    for (RuxaFunction func : kRuxacfgFunctions) {
-        mNext[func] = mRecords[func].shown;
-        mLive[func] = mRecords[func].live;
-        mUndoLive[func] = mRecords[func].live;
-    }
-    for (const RuxacfgMaskKey& mask : kRuxacfgMaskKeys) {
-        mNextMask[ruxacfgMaskIndex(mask)] = mRecords.mask(mask);
-    }
-    for (const Parsed& p : parsed) {
-        const RuxacfgKeyRef& key = p.change.key;
-        if (key.setting != nullptr) {
-            key.setting->set(mNext[key.setting->func], p.change.value);
-        } else if (key.mask != nullptr) {
-            mNextMask[ruxacfgMaskIndex(*key.mask)] = p.change.name;
+        if (mResult.failed == RuxaChangeStep::Read) {
+            errors.push_back(std::string("ruxacfg: cannot read the ") +
+                             ruxacfgFunctionName(mResult.func) + " settings" +
+                             ruxacfgWhy(0, mResult.code));
         }
-    }
-    for (const Parsed& p : parsed) {
-        if (p.change.key.setting != nullptr) {
-            checkOne(p.change, errors);
-        } else if (p.change.key.mask != nullptr) {
-            checkMask(p.change, errors);
-        } else {
-            checkMaskVal(p.change, errors);
-        }
-    }
-    if (errors.size() == errorsBefore) {
-        checkOthersInRange(errors);
     }
     if (errors.size() != errorsBefore) {
-        mChanges.clear();
+        mResult.changes.clear();
         return false;
     }
     return true;
 }
 
-// A function whose new record goes to its engine must hold every other setting in the range the
-// camera allows now: a value that a camera change left outside it (a lower frame rate, a smaller
-// sensor) would have the engine refuse the whole record, and the refusal would name nothing.
-void RuxacfgChange::checkOthersInRange(std::vector<std::string>& errors) {
-    for (RuxaFunction func : kRuxacfgFunctions) {
-        const RuxacfgRecord& record = mRecords[func];
-        const auto first = std::find_if(mChanges.begin(), mChanges.end(), [&](const Change& c) {
-            return !c.key.maskVal && functionOf(c) == func;
-        });
-        // A running function's engine takes no record with a value out of range; OD's setting
-        // file, running or not, takes no interval out of range (its save fails).
-        const bool live = record.running || record.unknown;
-        if (first == mChanges.end() || (!live && func != OD)) {
-            continue;
-        }
-        const std::string given =
-            first->key.mask != nullptr
-                ? ruxacfgKey(*first->key.mask) + "=" + ruxacfgShown(first->name)
-                : ruxacfgKey(*first->key.setting) + "=" + ruxacfgNumber(first->value);
-        for (const RuxaSetting& setting : kRuxaSettings) {
-            const bool changed =
-                std::any_of(mChanges.begin(), mChanges.end(),
-                            [&](const Change& c) { return c.key.setting == &setting; });
-            int64_t low = 0;
-            int64_t high = 0;
-            if (setting.func != func || changed || setting.reach == RuxaReach::FileOnly ||
-                (!live && setting.limit != RuxaLimit::OdMinInterval) ||
-                !ruxaSettingHasValue(setting, mNext[func]) ||
-                mApp.getSettingRange(setting, mNext[func], low, high) != RV_OK) {
-                continue;
-            }
-            const int64_t value = setting.get(mNext[func]);
-            if (value < low || value > high || value == setting.excluded) {
-                RuxacfgRefusal refusal;
-                refusal.range = true;
-                refusal.min = low;
-                refusal.max = high;
-                refusal.excluded = setting.excluded;
-                refusal.blockedBy = ruxacfgKey(setting);
-                refusal.blockedValue = value;
-                const std::string reason = ruxacfgKey(setting) + " holds " + ruxacfgNumber(value) +
-                                           ", out of range on this camera now, " +
-                                           allowedWords(setting, low, high) +
-                                           "; give it a new value too";
-                refuse(*first->pair, reason, errors, refusal, "ruxacfg: " + given + ": " + reason);
-            }
-        }
-    }
-}
-
-RuxaFunction RuxacfgChange::functionOf(const Change& change) {
-    return change.key.setting != nullptr ? change.key.setting->func
-           : change.key.mask != nullptr  ? change.key.mask->func
-                                         : OD;  // the common mask value: no function's own
-}
-
-void RuxacfgChange::checkMask(const Change& change, std::vector<std::string>& errors) {
-    const RuxacfgMaskKey& key = *change.key.mask;
-    // The file chosen now stays acceptable, even one the folder no longer lists.
-    const bool same = change.name == mRecords.mask(key);
-    if (same) {
-        bool behind = false;
-        if (checkMaskData(change, same, errors, behind) && behind) {
-            mChanges.push_back(change);  // the engine lacks the chosen file's data: applied again
-        }
-        return;
-    }
-    // OD needs at least one of its mask and detect area.
-    const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
-    const bool otherNone =
-        other != nullptr && mNextMask[ruxacfgMaskIndex(*other)] == RUXA_MASK_NONE;
-    const std::vector<std::string>& files = mRecords.maskFiles(key);
-    // A folder of more entries than the listing examines still lets every file of the kind be
-    // chosen: the named file itself is judged.
-    const bool listed = std::find(files.begin(), files.end(), change.name) != files.end() ||
-                        mApp.isRuxaMaskFileOf(key.type, change.name.c_str());
-    if (change.name == RUXA_MASK_NONE && otherNone) {
-        refuse(*change.pair,
-               "OD needs a mask or a detect area, and " + ruxacfgKey(*other) + " is none too",
-               errors);
-        return;
-    }
-    if (change.name != RUXA_MASK_NONE && !listed) {
-        RuxacfgRefusal refusal;
-        refusal.names = true;
-        if (!otherNone) {
-            refusal.allowed.push_back(RUXA_MASK_NONE);
-        }
-        refusal.allowed.insert(refusal.allowed.end(), files.begin(), files.end());
-        std::string words;
-        for (const std::string& name : refusal.allowed) {
-            words += (words.empty() ? "" : ", ") + name;
-        }
-        refuse(*change.pair,
-               "not a mask file of this kind, allowed " +
-                   (words.empty() ? std::string("none of the mask folder's files") : words),
-               errors, refusal);
-        return;
-    }
-    bool behind = false;
-    if (!checkMaskData(change, same, errors, behind)) {
-        return;
-    }
-    // Choosing a dead-band file switches FD's dead band on, whichever front end chooses it.
-    if (key.type == VDED) {
-        mNext[FD].fd.blindBandOn = true;
-    }
-    mChanges.push_back(change);
-}
-
-void RuxacfgChange::checkMaskVal(const Change& change, std::vector<std::string>& errors) {
-    if (change.value > kRuxacfgMaskValMax) {
-        RuxacfgRefusal refusal;
-        refusal.range = true;
-        refusal.max = kRuxacfgMaskValMax;
-        refuse(*change.pair, "out of range, allowed 0 to " + ruxacfgNumber(kRuxacfgMaskValMax),
-               errors, refusal);
-        return;
-    }
-    // A camera that never recorded a value has the default: every use takes it, so the default
-    // is no change there, and the camera's own export imports as none. Text that cannot be read
-    // is written over, even by the value it shows as.
-    if (change.value != mRecords.maskVal() ||
-        mRecords.maskValHeld() == RuxaMaskValHeld::Unreadable) {
-        mChanges.push_back(change);
-    }
-}
-
-void RuxacfgChange::checkOne(const Change& change, std::vector<std::string>& errors) {
-    const RuxaSetting& setting = *change.key.setting;
-    const RuxacfgRecord& record = mRecords[setting.func];
-    const RuxaState& next = mNext[setting.func];
-
-    // The value the key holds now is never refused, even one a camera change has left outside
-    // the range: a camera's own export imports on it.
-    const bool current = setting.get(record.shown) == change.value;
-    int64_t low = 0;
-    int64_t high = 0;
-    const RuxacfgPair& pair = *change.pair;
-    if (!current && mApp.getSettingRange(setting, next, low, high) != RV_OK) {
-        refuse(pair, "cannot read the video frame rate, which bounds it", errors);
-        return;
-    }
-    if (!current &&
-        (change.value < low || change.value > high || change.value == setting.excluded)) {
-        refuseOutOfRange(pair, setting, low, high, errors);
-        return;
-    }
-    // A stopped OD has no alarm times to compare with.
-    if (setting.reach == RuxaReach::Running && !record.running) {
-        refuse(pair, ruxacfgStateLock(setting, record), errors);
-        return;
-    }
-    // A value the function already has, live and in its file, is no change: it needs no
-    // particular state. One the engine has but the file lacks is saved again.
-    if (current && (!record.savedKnown || setting.reach == RuxaReach::Running ||
-                    setting.get(record.saved) == change.value)) {
-        return;
-    }
-    // Checked on the record with every change made, so that the alarm method and its period
-    // can change together.
-    if (!ruxaSettingAllowedBy(setting, next)) {
-        refuse(pair, "a level alarm has no period; set ta.alarmMethod=1 (trigger) with it", errors);
-        return;
-    }
-    switch (setting.reach) {
-        case RuxaReach::LiveAndFile:
-        case RuxaReach::FileOnly:
-        case RuxaReach::Running:
-            break;
-        case RuxaReach::LiveOnly:
-        case RuxaReach::StoppedOnly: {
-            const std::string why = ruxacfgStateLock(setting, record);
-            if (!why.empty()) {
-                refuse(pair, why, errors);
-                return;
-            }
-            break;
-        }
-    }
-    mChanges.push_back(change);
-}
-
 std::vector<RuxacfgDiff> RuxacfgChange::diffs() const {
     std::vector<RuxacfgDiff> diffs;
-    for (const Change& change : mChanges) {
+    for (const RuxaChangeDiff& change : mResult.changes) {
+        const RuxaChangeItem& item = mItems[change.item];
         RuxacfgDiff diff;
-        if (change.key.mask != nullptr) {
-            diff.key = ruxacfgKey(*change.key.mask);
-            diff.names = true;
-            diff.oldName = mRecords.mask(*change.key.mask);
-            diff.newName = change.name;
-        } else if (change.key.maskVal) {
-            diff.key = kRuxacfgMaskValKey;
-            diff.oldValue = mRecords.maskVal();
-            diff.newValue = change.value;
-        } else {
-            const RuxaSetting& setting = *change.key.setting;
-            const RuxacfgRecord& record = mRecords[setting.func];
-            diff.key = ruxacfgKey(setting);
-            // When only the file lags behind, its value is the one that changes.
-            diff.oldValue = setting.get(record.shown);
-            if (diff.oldValue == change.value && record.savedKnown) {
-                diff.oldValue = setting.get(record.saved);
-            }
-            diff.newValue = change.value;
+        switch (item.kind) {
+            case RuxaChangeItem::Kind::Mask:
+                diff.key = ruxacfgKey(maskKeyOf(item.mask));
+                diff.names = true;
+                diff.oldName = change.oldName;
+                diff.newName = change.newName;
+                break;
+            case RuxaChangeItem::Kind::MaskVal:
+                diff.key = kRuxacfgMaskValKey;
+                diff.oldValue = change.oldValue;
+                diff.newValue = change.newValue;
+                break;
+            case RuxaChangeItem::Kind::Setting:
+                diff.key = ruxacfgKey(ruxaSetting(item.setting));
+                diff.oldValue = change.oldValue;
+                diff.newValue = change.newValue;
+                break;
         }
         diffs.push_back(std::move(diff));
     }
