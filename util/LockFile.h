@@ -214,7 +214,7 @@ inline int lockWithinBound(int fd, bool shared, long long deadlineMs) {
 
 // A process that holds a lock on the file of this device and inode, as the kernel lists it; the
 // first listed when several readers share it.
-inline LockHolder lockHolder(dev_t dev, ino_t ino) {
+inline LockHolder lockHolderOnce(dev_t dev, ino_t ino) {
     LockHolder holder;
     const int raw = open("/proc/locks", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
@@ -244,6 +244,17 @@ inline LockHolder lockHolder(dev_t dev, ino_t ino) {
         }
     }
     fclose(locks);
+    return holder;
+}
+
+// The kernel lists its locks a page at a time, by position: while other processes take and drop
+// locks between two pages, a line can slip past the reader. A holder not found is looked for
+// again, a bounded number of times.
+inline LockHolder lockHolder(dev_t dev, ino_t ino) {
+    LockHolder holder;
+    for (int pass = 0; pass < 4 && holder.pid == 0; ++pass) {
+        holder = lockHolderOnce(dev, ino);
+    }
     return holder;
 }
 

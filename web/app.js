@@ -400,15 +400,21 @@
       $('mask-file').focus();
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const r = await call('PUT', 'masks/' + encodeURIComponent(file.name), { data: toBase64(bytes) });
-    if (r.status === 200 || r.status === 201) {
-      maskSay('Uploaded ' + file.name + '.');
-      $('mask-file').value = '';
-      await loadMasks();
-      await load(true); // the new file is now a choice: the settings' revision moved
-    } else {
-      maskSay('Not uploaded: ' + (r.doc.errors || []).join(' '));
+    // In flight from the file's read on: the request itself starts only once it is read.
+    pending(1);
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const r = await call('PUT', 'masks/' + encodeURIComponent(file.name), { data: toBase64(bytes) });
+      if (r.status === 200 || r.status === 201) {
+        maskSay('Uploaded ' + file.name + '.');
+        $('mask-file').value = '';
+        await loadMasks();
+        await load(true); // the new file is now a choice: the settings' revision moved
+      } else {
+        maskSay('Not uploaded: ' + (r.doc.errors || []).join(' '));
+      }
+    } finally {
+      pending(-1);
     }
   }
 
