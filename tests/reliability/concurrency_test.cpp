@@ -519,6 +519,61 @@ TEST(ReportsAlongsideAChange, NeverShowHalfAChange) {
                            " showed half a change");
 }
 
+// A report whose reader takes nothing (a full pipe, a stopped pager): the report reads under the
+// shared lock and then waits to write its answer with the lock released, so a change goes ahead
+// at once, and the reader still gets the whole report once it reads.
+TEST(ReportsAlongsideAChange, AReaderThatTakesNoAnswerKeepsNoChangeWaiting) {
+    ruxatest::SimCamera camera;
+    ASSERT_EQ(camera.ruxactl({"-b"}).status, 0);
+    camera.sim({"viewer", "start", "OD"});
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    // Filled up: the report's first write blocks until the test reads.
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    size_t filled = 0;
+    while (write(fds[1], filler.data(), filler.size()) > 0) {
+        filled += filler.size();
+    }
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
+    const pid_t report = fork();
+    ASSERT_GE(report, 0);
+    if (report == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        const std::string path = std::string(RUXA_BIN_DIR) + "/ruxactl";
+        execl(path.c_str(), "ruxactl", "-O", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // The report has read everything and is blocked on its write once its state is sleeping
+    // on the pipe; bounded, whatever happens.
+    std::string state;
+    for (int i = 0; i < 200 && state != "S"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string stat = ruxatest::readFile("/proc/" + std::to_string(report) + "/stat");
+        const size_t close = stat.rfind(')');
+        state = close == std::string::npos ? "" : stat.substr(close + 2, 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const ruxatest::RunResult change = ruxatest::run({"ruxacfg", "set", "od.diffImgNum=5"});
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_LT(waited, 2.0) << "the change waited for the report's reader";
+    std::string answer;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(report, &status, 0), report);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(answer.size(), filled);
+    EXPECT_EQ(reportedValue(answer.substr(filled), "OD different image number ..."), 15)
+        << "the report is of the moment before the change";
+}
+
 // Sixteen writers of both front ends contend for the settings lock for a minute, with TA and FD
 // running and DIS open: no run gives up on the lock (a waiter is woken when the lock comes free,
 // so contention alone cannot time it out), and every writer's last value is there at the end,

@@ -111,6 +111,11 @@ int32_t RuxaAppMain::main(int32_t argc, char** argv) {
             // Signals that end a run wait until its answer is out: a change it made is told.
             mSignalHold.emplace();
         }
+        if (changing || reading) {
+            // Printed once the lock is released: a reader of the answer that is slow or stopped
+            // keeps no change waiting.
+            mHeldOutput.hold();
+        }
         if ((changing && !mSettingsLock.acquire()) ||
             (reading && !mSettingsLock.acquireShared("settings lock"))) {
             FreeParseResult();

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "OutputCheck.h"
 #include "RetVal.h"
 #include "RuxaApp.h"
 #include "RuxaSettingsLock.h"
@@ -51,6 +52,8 @@ class RuxaAppMain {
     // Declared first: released last, after the lock and the service are gone and the answer
     // (flushed line by line) is written.
     std::optional<RuxaSignalHold> mSignalHold;
+    // What the run prints under the settings lock: written once the lock is released.
+    HeldOutput mHeldOutput;
     // Declared before the service so that it is released after the service's stores.
     RuxaSettingsLock mSettingsLock;
     RuxaApp mRuxa;
