@@ -113,9 +113,10 @@ TEST_F(ResourceFaults, AFileOverTheBoundIsRefusedByBothFrontEnds) {
     const std::vector<std::pair<Command, std::string>> cases = {
         {{"ruxactl", "-O"}, "Get OD Info error, cannot get OD state.\n"},
         {{"ruxactl", "-i", "5"}, "Set OD Interval error, get saved ruxa state fail.\n"},
-        {{"ruxacfg", "show", "od"}, "ruxacfg: cannot read the OD setting file (0xf80000f3)\n"},
+        {{"ruxacfg", "show", "od"},
+         "ruxacfg: cannot read the OD setting file (RV_IO_ERROR: a read or a write failed)\n"},
         {{"ruxacfg", "set", "od.interval=5"},
-         "ruxacfg: cannot read the OD setting file (0xf80000f3)\n"},
+         "ruxacfg: cannot read the OD setting file (RV_IO_ERROR: a read or a write failed)\n"},
     };
     for (const auto& [command, words] : cases) {
         const RunResult r = ruxatest::run(command);

@@ -630,7 +630,7 @@ class Walk {
                 } else if (!running || func == "od") {
                     EXPECT_EQ(r.status, 1) << k.setting << ", the steps:\n" << mLog;
                     EXPECT_EQ(r.err, "ruxacfg: cannot read the " + upper(func) +
-                                         " setting file (0xf80000f8)\n")
+                                         " setting file (RV_NOT_FOUND: not found)\n")
                         << "the steps:\n"
                         << mLog;
                 }

@@ -401,7 +401,8 @@ TEST(RuxacfgSet, ResultsAsJson) {
     got = parsed(r);
     EXPECT_EQ(got.count("changes[0].key"), 0u);
     EXPECT_EQ(got["errors[0]"],
-              "the engine refused the new TA settings (0xf80000f3); nothing was changed");
+              "the engine refused the new TA settings (RV_IO_ERROR: a read or a write failed); "
+              "nothing was changed");
     EXPECT_EQ(got["revision"], revision());
 
     // get: the values read by key (none as null, whether a function runs as a boolean), and the
@@ -547,9 +548,11 @@ TEST(RuxacfgSet, FailureOfALaterFunctionUndoesTheEarlierOnes) {
     };
     const Case cases[] = {
         {"Ruxa_SetState:TA",
-         "ruxacfg: the engine refused the new TA settings (0xf80000f3); every change was undone\n"},
+         "ruxacfg: the engine refused the new TA settings (RV_IO_ERROR: a read or a write failed); "
+         "every change was undone\n"},
         {"Preference_Commit:7",
-         "ruxacfg: cannot save the TA setting file (0xf8000100); every change was undone\n"},
+         "ruxacfg: cannot save the TA setting file (RV_UNKNOWN: the platform failed without naming "
+         "why); every change was undone\n"},
     };
     for (const Case& c : cases) {
         SimCamera cam;
@@ -587,7 +590,8 @@ TEST(RuxacfgSet, AFunctionThatCannotReportItsRecordStillGetsTheChange) {
     cam.sim({"fail", "clear"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "ruxacfg: the engine refused the new OD settings (0xf80000f9); nothing was "
+              "ruxacfg: the engine refused the new OD settings (RV_OUT_OF_MEMORY: out of memory or "
+              "engine instances); nothing was "
               "changed\n");
     EXPECT_EQ(everything(cam), before);
 }

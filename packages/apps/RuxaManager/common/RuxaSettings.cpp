@@ -170,13 +170,4 @@ std::string ruxaSettingKey(const RuxaSetting& setting) {
     return setting.key;
 }
 
-const RuxaSetting* ruxaSettingChangedBy(void (*set)(RuxaState& state, int64_t value)) {
-    for (const RuxaSetting& setting : kRuxaSettings) {
-        if (setting.set == set) {
-            return &setting;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace tolvek

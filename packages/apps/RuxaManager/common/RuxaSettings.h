@@ -378,8 +378,6 @@ bool ruxaSettingHasValue(const RuxaSetting& setting, const RuxaState& record);
 // front end names it to people and scripts ("od.interval").
 const char* ruxaFunctionKey(RuxaFunction func);
 std::string ruxaSettingKey(const RuxaSetting& setting);
-// The row whose field `set` changes; null for a change that is no row's.
-const RuxaSetting* ruxaSettingChangedBy(void (*set)(RuxaState& state, int64_t value));
 
 }  // namespace tolvek
 

@@ -13,11 +13,9 @@ namespace {
 // descriptors or memory, that is said instead of blaming the engine.
 std::string refused(const char* name, int err, retval_t ret) {
     if (err != 0) {
-        return std::string("ruxacfg: cannot apply the new ") + name + " settings" +
-               ruxacfgWhy(err, ret);
+        return std::string("cannot apply the new ") + name + " settings" + ruxacfgWhy(err, ret);
     }
-    return std::string("ruxacfg: the engine refused the new ") + name + " settings" +
-           ruxacfgWhy(0, ret);
+    return std::string("the engine refused the new ") + name + " settings" + ruxacfgWhy(0, ret);
 }
 
 // The line of the step that failed.
@@ -26,31 +24,30 @@ std::string failedStep(const RuxaChangeResult& result, const std::string& maskKe
     switch (result.failed) {
         case RuxaChangeStep::Journal:
             if (result.journalRead) {
-                return std::string("ruxacfg: cannot read the ") + name + " setting file" +
+                return std::string("cannot read the ") + name + " setting file" +
                        ruxacfgWhy(result.err, result.code);
             }
-            return std::string("ruxacfg: cannot write the undo journal of the change") +
+            return std::string("cannot write the undo journal of the change") +
                    ruxacfgWhy(result.err, result.code);
         case RuxaChangeStep::StageMask:
-            return "ruxacfg: cannot record " + maskKey + ruxacfgWhy(result.err, result.code);
+            return "cannot record " + maskKey + ruxacfgWhy(result.err, result.code);
         case RuxaChangeStep::Save:
-            return std::string("ruxacfg: cannot save the ") + name + " setting file" +
+            return std::string("cannot save the ") + name + " setting file" +
                    ruxacfgWhy(result.err, result.code);
         case RuxaChangeStep::Apply:
         case RuxaChangeStep::ApplySaved:
             return refused(name, result.err, result.code);
         case RuxaChangeStep::MaskVal:
-            return std::string("ruxacfg: cannot record ") + kRuxacfgMaskValKey +
+            return std::string("cannot record ") + kRuxacfgMaskValKey +
                    " in the platform configuration" + ruxacfgWhy(result.err, result.code);
         case RuxaChangeStep::EndJournal:
-            return "ruxacfg: cannot end the undo journal of the change" +
+            return "cannot end the undo journal of the change" +
                    ruxacfgWhy(result.err, RV_IO_ERROR);
         case RuxaChangeStep::Read:
         case RuxaChangeStep::None:
             break;
     }
-    return std::string("ruxacfg: cannot read the ") + name + " settings" +
-           ruxacfgWhy(0, result.code);
+    return std::string("cannot read the ") + name + " settings" + ruxacfgWhy(0, result.code);
 }
 
 }  // namespace
@@ -76,27 +73,26 @@ bool RuxacfgChange::apply(std::string& error) {
         const std::string name = ruxacfgFunctionName(func);
         const unsigned bits = mResult.undoFaults[func];
         if ((bits & kRuxaUndoLiveKept) != 0) {
-            faults += "\nruxacfg: " + name +
-                      " keeps the new settings live: the engine refused the old ones";
+            faults += "\n" + name + " keeps the new settings live: the engine refused the old ones";
         }
         if ((bits & kRuxaUndoFileKept) != 0) {
-            faults += "\nruxacfg: the " + name +
-                      " setting file keeps the new settings: it could not be restored";
+            faults +=
+                "\nthe " + name + " setting file keeps the new settings: it could not be restored";
         }
         if ((bits & kRuxaUndoSavedKept) != 0) {
-            faults += "\nruxacfg: " + name +
-                      " may keep the new settings live: the engine refused the old ones";
+            faults +=
+                "\n" + name + " may keep the new settings live: the engine refused the old ones";
         }
     }
     if (!faults.empty()) {
         // What could not be given back now stays journalled: the next run tries again.
-        error += faults + "\nruxacfg: see what holds now with 'ruxacfg show'";
+        error += faults + "\nsee what holds now with 'ruxacfg show'";
         return false;
     }
     // Undone whole: nothing is left for the next run to undo.
     error += mResult.touched ? "; every change was undone" : "; nothing was changed";
     if (mResult.journalKept) {
-        error += "\nruxacfg: the undo journal stays; the next run settles it";
+        error += "\nthe undo journal stays; the next run settles it";
     }
     return false;
 }

@@ -78,9 +78,8 @@ std::string ruxacfgStateLock(const RuxaSetting& setting, const RuxacfgRecord& re
 void RuxacfgChange::refuse(const RuxacfgPair& pair, const std::string& reason,
                            std::vector<std::string>& errors, RuxacfgRefusal refusal,
                            const std::string& line) {
-    errors.push_back(line.empty()
-                         ? "ruxacfg: " + ruxacfgShown(pair.key + "=" + pair.value) + ": " + reason
-                         : line);
+    errors.push_back(line.empty() ? ruxacfgShown(pair.key + "=" + pair.value) + ": " + reason
+                                  : line);
     refusal.key = pair.key;
     refusal.value = pair.value;
     refusal.reason = reason;
@@ -127,7 +126,7 @@ void RuxacfgChange::refuse(const RuxaChangeRefusal& refused, std::vector<std::st
             const std::string given =
                 setting ? ruxacfgKey(row) + "=" + ruxacfgNumber(item.value)
                         : ruxacfgKey(maskKeyOf(item.mask)) + "=" + ruxacfgShown(item.name);
-            refuse(pair, reason, errors, refusal, "ruxacfg: " + given + ": " + reason);
+            refuse(pair, reason, errors, refusal, given + ": " + reason);
             return;
         }
         case RuxaChangeRule::BothOdAreasNone:
@@ -184,13 +183,12 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
         const RuxacfgKeyRef key = ruxacfgLookup(pair.key);
         if (!key.known()) {
             refuse(pair, "unknown key ('ruxacfg show' lists them)", errors, RuxacfgRefusal(),
-                   "ruxacfg: unknown key '" + ruxacfgShown(pair.key) +
-                       "' ('ruxacfg show' lists them)");
+                   "unknown key '" + ruxacfgShown(pair.key) + "' ('ruxacfg show' lists them)");
             continue;
         }
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
             refuse(pair, "given more than once", errors, RuxacfgRefusal(),
-                   "ruxacfg: " + ruxacfgShown(pair.key) + " is given more than once");
+                   ruxacfgShown(pair.key) + " is given more than once");
             continue;
         }
         RuxaChangeItem item;
@@ -234,9 +232,8 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
             refuse(refused, errors);
         }
         if (mResult.failed == RuxaChangeStep::Read) {
-            errors.push_back(std::string("ruxacfg: cannot read the ") +
-                             ruxacfgFunctionName(mResult.func) + " settings" +
-                             ruxacfgWhy(0, mResult.code));
+            errors.push_back(std::string("cannot read the ") + ruxacfgFunctionName(mResult.func) +
+                             " settings" + ruxacfgWhy(0, mResult.code));
         }
     }
     if (errors.size() != errorsBefore) {

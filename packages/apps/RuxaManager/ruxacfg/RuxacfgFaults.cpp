@@ -5,20 +5,15 @@
 #include <string.h>
 
 #include "RegularFile.h"
+#include "RuxaResultCodes.h"
 
 namespace tolvek {
 
-std::string ruxacfgCode(retval_t ret) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08x", static_cast<uint32_t>(ret));
-    return text;
-}
-
 std::string ruxacfgWhy(int err, retval_t ret) {
     if (err == 0) {
-        return " (" + ruxacfgCode(ret) + ")";
+        return " (" + ruxaResultWords(ret) + ")";
     }
-    return std::string(": ") + openFailureText(err) + " (" + ruxacfgCode(ret) + ")";
+    return std::string(": ") + openFailureText(err) + " (" + ruxaResultWords(ret) + ")";
 }
 
 std::string ruxacfgUnnamed(const std::string& line) {

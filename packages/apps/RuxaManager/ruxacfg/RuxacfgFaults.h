@@ -1,5 +1,5 @@
 // Words of ruxacfg's error lines: the system's reason when the process can see one, the
-// platform's result code, and text quoted from the command line or a file.
+// platform's result code by name, and text quoted from the command line or a file.
 #ifndef TOLVEK_RUXACFG_FAULTS_H
 #define TOLVEK_RUXACFG_FAULTS_H
 
@@ -9,9 +9,8 @@
 
 namespace tolvek {
 
-// "0x%08x" of a result code.
-std::string ruxacfgCode(retval_t ret);
-// ": REASON (CODE)" when err (an errno value) names the system's reason, else " (CODE)".
+// ": REASON (NAME: MEANING)" when err (an errno value) names the system's reason, else
+// " (NAME: MEANING)": the result code by its name and meaning, never as a number.
 std::string ruxacfgWhy(int err, retval_t ret);
 // A line for standard error without the tool's name ("ruxacfg: "), as a document quotes it.
 std::string ruxacfgUnnamed(const std::string& line);

@@ -36,8 +36,7 @@ bool ruxacfgParseImport(const std::string& text, const std::string& source,
         }
         RuxacfgPair pair;
         if (!ruxacfgSplitPair(line, pair)) {
-            errors.push_back("ruxacfg: " + source + ":" + std::to_string(number) +
-                             ": not KEY=VALUE");
+            errors.push_back(source + ":" + std::to_string(number) + ": not KEY=VALUE");
             continue;
         }
         pair.key = trimmed(pair.key);
@@ -47,16 +46,17 @@ bool ruxacfgParseImport(const std::string& text, const std::string& source,
     return errors.size() == errorsBefore;
 }
 
-int Ruxacfg::changeSettings(const std::vector<RuxacfgPair>& pairs, bool dryRun,
-                            const std::string& ifRevision, RuxacfgResult& result, std::string& out,
-                            std::vector<std::string>& errors) {
+int Ruxacfg::changeSettings(const std::vector<RuxacfgPair>& pairs,
+                            const RuxacfgChangeOptions& options, RuxacfgResult& result) {
+    std::vector<std::string>& errors = result.errors;
     // Under the lock a change holds: nothing can change the settings between this look and the
     // change, so a caller's view of them is never overwritten unseen.
-    if (!ifRevision.empty()) {
+    if (!options.ifRevision.empty()) {
         const std::string now = revision();
-        if (now != ifRevision) {
-            errors.push_back("ruxacfg: the settings changed since revision " +
-                             ruxacfgShown(ifRevision) + " (now " + now + "); nothing was changed");
+        if (now != options.ifRevision) {
+            errors.push_back("the settings changed since revision " +
+                             ruxacfgShown(options.ifRevision) + " (now " + now +
+                             "); nothing was changed");
             return kRuxacfgStale;
         }
     }
@@ -66,8 +66,7 @@ int Ruxacfg::changeSettings(const std::vector<RuxacfgPair>& pairs, bool dryRun,
         return kRuxacfgFailed;
     }
     result.diffs = change.diffs();
-    if (dryRun) {
-        change.describe(out);
+    if (options.dryRun) {
         return kRuxacfgOk;
     }
     result.applied = !result.diffs.empty();
@@ -80,26 +79,39 @@ int Ruxacfg::changeSettings(const std::vector<RuxacfgPair>& pairs, bool dryRun,
     return kRuxacfgOk;
 }
 
-int Ruxacfg::change(const std::vector<RuxacfgPair>& pairs, bool dryRun,
-                    const std::string& ifRevision, bool json, std::string& out,
-                    std::vector<std::string>& errors) {
-    const size_t errorsBefore = errors.size();
+RuxacfgResult Ruxacfg::change(const std::vector<RuxacfgPair>& pairs,
+                              const RuxacfgChangeOptions& options,
+                              std::vector<std::string> errors) {
     RuxacfgResult result;
-    std::string lines;
-    const int status =
-        changeSettings(pairs, dryRun, ifRevision, result, json ? lines : out, errors);
-    if (!json) {
-        return status;
-    }
-    result.ok = status == kRuxacfgOk;
-    result.dryRun = dryRun;
-    result.stale = status == kRuxacfgStale;
-    // Read again after a change (or its undo): the revision a caller passes to its next change.
-    result.revision = result.applied ? revisionNow() : revision();
+    result.errors = std::move(errors);
+    result.dryRun = options.dryRun;
     result.recovered = mRecovered;
-    result.errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
-    appendChangeResult(result, out);
-    return status;
+    if (!result.errors.empty()) {
+        result.parsed = false;  // no import file: nothing was looked at
+        return result;
+    }
+    result.status = changeSettings(pairs, options, result);
+    result.ok = result.status == kRuxacfgOk;
+    result.stale = result.status == kRuxacfgStale;
+    if (options.revision) {
+        // Read again after a change (or its undo): the revision a caller passes to its next
+        // change.
+        result.revision = result.applied ? revisionNow() : revision();
+    }
+    return result;
+}
+
+RuxacfgResult Ruxacfg::set(const std::vector<RuxacfgPair>& pairs,
+                           const RuxacfgChangeOptions& options) {
+    return change(pairs, options, std::vector<std::string>());
+}
+
+RuxacfgResult Ruxacfg::import(const std::string& text, const std::string& source,
+                              const RuxacfgChangeOptions& options) {
+    std::vector<RuxacfgPair> pairs;
+    std::vector<std::string> errors;
+    ruxacfgParseImport(text, source, pairs, errors);
+    return change(pairs, options, std::move(errors));
 }
 
 }  // namespace tolvek

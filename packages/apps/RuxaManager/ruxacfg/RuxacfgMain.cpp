@@ -1,4 +1,5 @@
-// The command line of ruxacfg: one command per run, its arguments, usage errors.
+// The command line of ruxacfg: one command per run, its arguments, usage errors, and the
+// words of the library's results on standard output and error, each line with the tool's name.
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -34,8 +35,10 @@ constexpr const char kUsage[] =
 // An import file is a few dozen lines; anything much larger is not one.
 constexpr size_t kMaxImportSize = size_t{1024} * 1024;
 
+constexpr const char kName[] = "ruxacfg: ";
+
 int usageError(const std::string& what, std::vector<std::string>& errors) {
-    errors.push_back("ruxacfg: " + what);
+    errors.push_back(kName + what);
     errors.push_back(std::string(kUsage, sizeof kUsage - 2));  // without the last newline
     return kRuxacfgUsage;
 }
@@ -97,102 +100,280 @@ bool readImport(const std::string& name, const std::string* given, std::string& 
 
 // The line of a file (or standard input, "-") that readImport could not read: err is its errno.
 std::string readFailure(const std::string& name, const char* bound, int err) {
-    return "ruxacfg: cannot read " +
-           (name == "-" ? std::string("standard input") : ruxacfgShown(name)) + ": " +
+    return "cannot read " + (name == "-" ? std::string("standard input") : ruxacfgShown(name)) +
+           ": " +
            (err == EFBIG    ? "larger than " + std::string(bound)
             : err == EINVAL ? std::string("not a regular file or a pipe")
                             : std::string(strerror(err)));
 }
 
-// The words of a mask file an upload refused.
-std::string uploadRefusal(RuxaMaskUploadFault fault, const std::string& name,
-                          const std::string& file, retval_t ret) {
-    switch (fault) {
-        case RuxaMaskUploadFault::Name:
-            return "ruxacfg: " + ruxacfgShown(name) +
-                   ": not a mask file's name (letters, digits and underscores, then .dat)";
-        case RuxaMaskUploadFault::Data:
-            return "ruxacfg: " + ruxacfgShown(file) +
-                   ": not a mask file (it begins with MADA, VMSK, VVMF, VDED or VWND and holds "
-                   "its whole header and data area)";
-        case RuxaMaskUploadFault::InUse:
-            return "ruxacfg: " + name +
-                   " is chosen now, and a chosen file is never overwritten; give the new mask "
-                   "another name";
-        case RuxaMaskUploadFault::Choice:
-            return "ruxacfg: cannot read the mask choices, so whether " + name +
-                   " is chosen is not known" + ruxacfgWhy(0, ret);
-        case RuxaMaskUploadFault::None:
-        case RuxaMaskUploadFault::Save:
-            break;
+// The library's lines for standard error, each line of them with the tool's name.
+void named(const std::vector<std::string>& lines, std::vector<std::string>& errors) {
+    for (const std::string& text : lines) {
+        std::string line = kName;
+        for (const char c : text) {
+            line += c;
+            if (c == '\n') {
+                line += kName;
+            }
+        }
+        errors.push_back(std::move(line));
     }
-    return "ruxacfg: cannot save " + name + " in the mask folder" + ruxacfgWhy(openFault(), ret);
+}
+
+// A command line's arguments once its options are taken out.
+struct Args {
+    std::vector<std::string> words;
+    bool json = false;
+    bool dryRun = false;
+    std::string ifRevision;
+};
+
+// The options a command takes.
+constexpr unsigned kJson = 1;
+constexpr unsigned kDryRun = 2;
+constexpr unsigned kIfRevision = 4;
+
+using CommandRun = int (*)(Ruxacfg& cfg, const Args& args, std::string& out,
+                           std::vector<std::string>& errors);
+
+struct Command {
+    const char* name;
+    RuxacfgHold hold;  // a dry run holds it shared
+    unsigned options;
+    CommandRun run;
+};
+
+int runShow(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    std::vector<RuxaFunction> funcs;
+    bool common = false;
+    if (!parseFunctions(args.words, funcs, common, errors)) {
+        return kRuxacfgUsage;
+    }
+    const RuxacfgShown shown = cfg.show(funcs, common, args.json);
+    named(shown.errors, errors);
+    if (!shown.document()) {
+        return kRuxacfgFailed;
+    }
+    if (args.json) {
+        Ruxacfg::appendShowJson(shown, out);
+    } else {
+        Ruxacfg::appendShowLines(shown, out);
+    }
+    return shown.status;
+}
+
+int runExport(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    std::vector<RuxaFunction> funcs;
+    bool common = false;
+    if (!parseFunctions(args.words, funcs, common, errors)) {
+        return kRuxacfgUsage;
+    }
+    std::vector<RuxacfgPair> pairs;
+    std::vector<std::string> lines;
+    const int status = cfg.exportSettings(funcs, common, pairs, lines);
+    named(lines, errors);
+    Ruxacfg::appendExport(pairs, out);
+    return status;
+}
+
+int runGet(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    if (args.words.empty()) {
+        return usageError("get needs at least one KEY", errors);
+    }
+    std::vector<std::string> lines;
+    const int status = cfg.get(args.words, args.json, out, lines);
+    named(lines, errors);
+    return status;
+}
+
+// The words of a set or import: its JSON result, or the lines of a dry run.
+int changed(const RuxacfgResult& result, const Args& args, std::string& out,
+            std::vector<std::string>& errors) {
+    named(result.errors, errors);
+    if (args.json && result.parsed) {
+        appendChangeResult(result, out);
+    } else if (args.dryRun && result.ok) {
+        for (const RuxacfgDiff& diff : result.diffs) {
+            out += diff.key + ": ";
+            if (diff.names) {
+                out += (ruxacfgCarriesName(diff.oldName)
+                            ? diff.oldName
+                            : std::string("(a name a line cannot carry)")) +
+                       " -> " + diff.newName + "\n";
+            } else {
+                out += ruxacfgNumber(diff.oldValue) + " -> " + ruxacfgNumber(diff.newValue) + "\n";
+            }
+        }
+    }
+    return result.status;
+}
+
+RuxacfgChangeOptions changeOptions(const Args& args) {
+    RuxacfgChangeOptions options;
+    options.dryRun = args.dryRun;
+    options.ifRevision = args.ifRevision;
+    options.revision = args.json;
+    return options;
+}
+
+int runSet(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    std::vector<RuxacfgPair> pairs;
+    for (const std::string& arg : args.words) {
+        RuxacfgPair pair;
+        if (!ruxacfgSplitPair(arg, pair)) {
+            return usageError("'" + ruxacfgShown(arg) + "' is not KEY=VALUE", errors);
+        }
+        pairs.push_back(pair);
+    }
+    if (pairs.empty()) {
+        return usageError("set needs at least one KEY=VALUE", errors);
+    }
+    return changed(cfg.set(pairs, changeOptions(args)), args, out, errors);
+}
+
+int runImport(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    if (args.words.size() != 1) {
+        return usageError("import needs one FILE, or - for standard input", errors);
+    }
+    const std::string& name = args.words[0];
+    std::string text;
+    if (!readImport(name, nullptr, text)) {
+        named({readFailure(name, "1 MiB", errno)}, errors);
+        return kRuxacfgFailed;
+    }
+    const std::string source = name == "-" ? "<stdin>" : ruxacfgShown(name);
+    return changed(cfg.import(text, source, changeOptions(args)), args, out, errors);
+}
+
+int runUpload(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    if (args.words.size() != 2) {
+        return usageError("upload needs a NAME and a FILE, or - for standard input", errors);
+    }
+    const std::string& name = args.words[0];
+    const std::string& file = args.words[1];
+    std::string data;
+    RuxacfgUploadResult result;
+    if (readImport(file, nullptr, data, kRuxaMaxMaskUpload)) {
+        result = cfg.upload(name, data, file, args.dryRun);
+    } else {
+        result.name = name;
+        result.dryRun = args.dryRun;
+        result.errors.push_back(readFailure(file, "64 KiB", errno));
+    }
+    if (args.json) {
+        ruxacfgAppendUpload(result, out);
+    }
+    named(result.errors, errors);
+    return result.accepted ? kRuxacfgOk : kRuxacfgFailed;
+}
+
+int runMasks(Ruxacfg& cfg, const Args& args, std::string& out, std::vector<std::string>& errors) {
+    if (!args.words.empty()) {
+        return usageError("masks takes no arguments", errors);
+    }
+    std::vector<std::string> lines;
+    const int status = ruxacfgListMasks(cfg.app(), args.json, out, lines);
+    named(lines, errors);
+    return status;
+}
+
+int runHelp(Ruxacfg&, const Args&, std::string& out, std::vector<std::string>&) {
+    out += kUsage;
+    return kRuxacfgOk;
+}
+
+int runVersion(Ruxacfg&, const Args&, std::string& out, std::vector<std::string>&) {
+    out += "ruxacfg " RUXA_VERSION "\n";
+    return kRuxacfgOk;
+}
+
+// The subcommands: a new one is a row.
+constexpr Command kCommands[] = {
+    {"show", RuxacfgHold::Shared, kJson, runShow},
+    {"get", RuxacfgHold::Shared, kJson, runGet},
+    {"set", RuxacfgHold::Exclusive, kJson | kDryRun | kIfRevision, runSet},
+    {"export", RuxacfgHold::Shared, 0, runExport},
+    {"import", RuxacfgHold::Exclusive, kJson | kDryRun | kIfRevision, runImport},
+    {"masks", RuxacfgHold::Shared, kJson, runMasks},
+    {"upload", RuxacfgHold::Exclusive, kJson | kDryRun, runUpload},
+    {"help", RuxacfgHold::None, 0, runHelp},
+    {"-h", RuxacfgHold::None, 0, runHelp},
+    {"--help", RuxacfgHold::None, 0, runHelp},
+    {"--version", RuxacfgHold::None, 0, runVersion},
+};
+
+const Command* commandOf(int argc, char** argv) {
+    if (argc < 2) {
+        return nullptr;
+    }
+    for (const Command& command : kCommands) {
+        if (strcmp(argv[1], command.name) == 0) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+int runCommand(Ruxacfg& cfg, int argc, char** argv, std::string& out,
+               std::vector<std::string>& errors) {
+    if (argc < 2) {
+        return usageError("no command given", errors);
+    }
+    const Command* command = commandOf(argc, argv);
+    const unsigned options = command != nullptr ? command->options : 0;
+    Args args;
+    bool taking = true;
+    for (int i = 2; i < argc; ++i) {
+        if (!taking) {
+            args.words.push_back(argv[i]);
+        } else if (strcmp(argv[i], "--") == 0) {
+            taking = false;
+        } else if (strcmp(argv[i], "--json") == 0 && (options & kJson) != 0) {
+            args.json = true;
+        } else if (strcmp(argv[i], "--dry-run") == 0 && (options & kDryRun) != 0) {
+            args.dryRun = true;
+        } else if (strcmp(argv[i], "--if-revision") == 0 && (options & kIfRevision) != 0) {
+            if (i + 1 == argc || argv[i + 1][0] == '\0') {
+                return usageError("--if-revision needs the REV that 'ruxacfg show --json' gave",
+                                  errors);
+            }
+            args.ifRevision = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return usageError("unknown option '" + ruxacfgShown(argv[i]) + "'", errors);
+        } else {
+            args.words.push_back(argv[i]);
+        }
+    }
+    if (command == nullptr) {
+        return usageError("unknown command '" + ruxacfgShown(argv[1]) + "'", errors);
+    }
+    return command->run(cfg, args, out, errors);
 }
 
 }  // namespace
 
-const char* Ruxacfg::usage() {
-    return kUsage;
-}
-
-Ruxacfg::Hold Ruxacfg::hold(int argc, char** argv) {
-    if (argc < 2) {
-        return Hold::None;
-    }
-    const char* command = argv[1];
-    if (strcmp(command, "show") == 0 || strcmp(command, "get") == 0 ||
-        strcmp(command, "export") == 0 || strcmp(command, "masks") == 0) {
-        return Hold::Shared;
-    }
-    if (strcmp(command, "set") != 0 && strcmp(command, "import") != 0 &&
-        strcmp(command, "upload") != 0) {
-        return Hold::None;
+RuxacfgHold ruxacfgHold(int argc, char** argv) {
+    const Command* command = commandOf(argc, argv);
+    if (command == nullptr || command->hold != RuxacfgHold::Exclusive) {
+        return command != nullptr ? command->hold : RuxacfgHold::None;
     }
     // As the command line is parsed: options end at "--".
     for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--dry-run") == 0) {
-            return Hold::Shared;
+            return RuxacfgHold::Shared;
         }
     }
-    return Hold::Exclusive;
+    return RuxacfgHold::Exclusive;
 }
 
-int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors,
-               LockResult* lock, const std::string* input, std::vector<std::string>* notes) {
-    // A change takes the same lock as ruxactl's before the service opens its stores, and holds
-    // it until they are released: a change never interleaves with another run's. A reader, a
-    // dry run among them, holds it shared over all its reads: what it reports is one moment of
-    // the settings, never half of a change. A lock that cannot be taken within its bound fails
-    // the run, which then changes nothing.
-    const char* const what = "ruxacfg: settings lock";
-    const Ruxacfg::Hold hold = Ruxacfg::hold(argc, argv);
-    RuxaSettingsLock settingsLock;
-    const bool taken = hold == Ruxacfg::Hold::Exclusive ? settingsLock.acquire(what)
-                       : hold == Ruxacfg::Hold::Shared  ? settingsLock.acquireShared(what)
-                                                        : true;
-    if (lock != nullptr) {
-        *lock = settingsLock.failure();
-    }
-    if (!taken) {
+int ruxacfgRun(int argc, char** argv, std::string& out, std::vector<std::string>& errors) {
+    RuxacfgSession session(ruxacfgHold(argc, argv), "ruxacfg");
+    errors.insert(errors.end(), session.notes().begin(), session.notes().end());
+    if (!session.ok()) {
         return kRuxacfgFailed;
     }
-    Ruxacfg cfg;
-    cfg.setInput(input);
-    // A change that a kill or a power cut left half made is undone before anything is read.
-    RuxaRecovery recovery;
-    const bool settled = hold == Ruxacfg::Hold::None ||
-                         ruxaRecover(cfg.app(), settingsLock, hold == Ruxacfg::Hold::Shared,
-                                     "ruxacfg", what, recovery);
-    std::vector<std::string>& told = settled && notes != nullptr ? *notes : errors;
-    told.insert(told.end(), recovery.lines.begin(), recovery.lines.end());
-    if (!settled) {
-        if (lock != nullptr) {
-            *lock = settingsLock.failure();  // the lock may have been taken again and failed
-        }
-        return kRuxacfgFailed;
-    }
-    cfg.setRecovered(recovery.names);
-    return cfg.run(argc, argv, out, errors);
+    return runCommand(session.cfg(), argc, argv, out, errors);
 }
 
 bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
@@ -203,133 +384,6 @@ bool ruxacfgSplitPair(const std::string& text, RuxacfgPair& pair) {
     pair.key = text.substr(0, eq);
     pair.value = text.substr(eq + 1);
     return true;
-}
-
-int Ruxacfg::run(int argc, char** argv, std::string& out, std::vector<std::string>& errors) {
-    if (argc < 2) {
-        return usageError("no command given", errors);
-    }
-    const std::string command = argv[1];
-    std::vector<std::string> args;
-    bool json = false;
-    bool dryRun = false;
-    bool options = true;
-    std::string ifRevision;
-    const bool changing = command == "set" || command == "import";
-    const bool masks = command == "masks" || command == "upload";
-    for (int i = 2; i < argc; ++i) {
-        if (!options) {
-            args.push_back(argv[i]);
-        } else if (strcmp(argv[i], "--") == 0) {
-            options = false;
-        } else if (strcmp(argv[i], "--json") == 0 &&
-                   (command == "show" || command == "get" || changing || masks)) {
-            json = true;
-        } else if (strcmp(argv[i], "--dry-run") == 0 && (changing || command == "upload")) {
-            dryRun = true;
-        } else if (strcmp(argv[i], "--if-revision") == 0 && changing) {
-            if (i + 1 == argc || argv[i + 1][0] == '\0') {
-                return usageError("--if-revision needs the REV that 'ruxacfg show --json' gave",
-                                  errors);
-            }
-            ifRevision = argv[++i];
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return usageError("unknown option '" + ruxacfgShown(argv[i]) + "'", errors);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-
-    if (command == "-h" || command == "--help" || command == "help") {
-        out += kUsage;
-        return kRuxacfgOk;
-    }
-    if (command == "--version") {
-        out += "ruxacfg " RUXA_VERSION "\n";
-        return kRuxacfgOk;
-    }
-    if (command == "show" || command == "export") {
-        std::vector<RuxaFunction> funcs;
-        bool common = false;
-        if (!parseFunctions(args, funcs, common, errors)) {
-            return kRuxacfgUsage;
-        }
-        const View view = command == "export" ? View::Export : json ? View::Json : View::Lines;
-        return show(funcs, common, view, out, errors);
-    }
-    if (command == "get") {
-        if (args.empty()) {
-            return usageError("get needs at least one KEY", errors);
-        }
-        return get(args, json, out, errors);
-    }
-    if (command == "set") {
-        std::vector<RuxacfgPair> pairs;
-        for (const std::string& arg : args) {
-            RuxacfgPair pair;
-            if (!ruxacfgSplitPair(arg, pair)) {
-                return usageError("'" + ruxacfgShown(arg) + "' is not KEY=VALUE", errors);
-            }
-            pairs.push_back(pair);
-        }
-        if (pairs.empty()) {
-            return usageError("set needs at least one KEY=VALUE", errors);
-        }
-        return change(pairs, dryRun, ifRevision, json, out, errors);
-    }
-    if (command == "import") {
-        if (args.size() != 1) {
-            return usageError("import needs one FILE, or - for standard input", errors);
-        }
-        std::string text;
-        if (!readImport(args[0], mInput, text)) {
-            errors.push_back(readFailure(args[0], "1 MiB", errno));
-            return kRuxacfgFailed;
-        }
-        std::vector<RuxacfgPair> pairs;
-        if (!ruxacfgParseImport(text, args[0] == "-" ? "<stdin>" : ruxacfgShown(args[0]), pairs,
-                                errors)) {
-            return kRuxacfgFailed;
-        }
-        return change(pairs, dryRun, ifRevision, json, out, errors);
-    }
-    if (command == "upload") {
-        if (args.size() != 2) {
-            return usageError("upload needs a NAME and a FILE, or - for standard input", errors);
-        }
-        std::string data;
-        RuxacfgUploadResult result;
-        result.name = args[0];
-        result.dryRun = dryRun;
-        result.data = &data;
-        result.read = readImport(args[1], mInput, data, kRuxaMaxMaskUpload);
-        if (!result.read) {
-            result.errors.push_back(readFailure(args[1], "64 KiB", errno));
-        } else {
-            RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
-            const retval_t ret = dryRun
-                                     ? mApp.checkRuxaMaskUpload(args[0], data.data(), data.size(),
-                                                                fault, result.replaced)
-                                     : mApp.uploadRuxaMaskFile(args[0], data.data(), data.size(),
-                                                               fault, result.replaced);
-            result.accepted = fault == RuxaMaskUploadFault::None;
-            if (!result.accepted) {
-                result.errors.push_back(uploadRefusal(fault, args[0], args[1], ret));
-            }
-        }
-        if (json) {
-            ruxacfgAppendUpload(result, out);
-        }
-        errors.insert(errors.end(), result.errors.begin(), result.errors.end());
-        return result.accepted ? kRuxacfgOk : kRuxacfgFailed;
-    }
-    if (command == "masks") {
-        if (!args.empty()) {
-            return usageError("masks takes no arguments", errors);
-        }
-        return ruxacfgListMasks(mApp, json, out, errors);
-    }
-    return usageError("unknown command '" + ruxacfgShown(command) + "'", errors);
 }
 
 }  // namespace tolvek

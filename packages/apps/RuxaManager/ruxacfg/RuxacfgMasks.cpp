@@ -92,7 +92,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
     std::vector<Listed> files;
     const retval_t listed = app.getRuxaMaskFileLists(kKinds, kKindCount, lists, &cut);
     if (listed != RV_OK) {
-        errors.push_back("ruxacfg: cannot list the mask folder" + ruxacfgWhy(openFault(), listed));
+        errors.push_back("cannot list the mask folder" + ruxacfgWhy(openFault(), listed));
     }
     for (size_t k = 0; listed == RV_OK && k < kKindCount; ++k) {
         for (int32_t i = 0; i < lists[k].size(); ++i) {
@@ -110,7 +110,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
                 if (err == ENOENT) {
                     continue;  // removed since the folder was read
                 }
-                errors.push_back("ruxacfg: cannot read " + file.name +
+                errors.push_back("cannot read " + file.name +
                                  " of the mask folder: " + openFailureText(err));
             }
             files.push_back(file);
@@ -127,7 +127,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
         String name;
         const retval_t ret = app.getRuxaMaskChoice(key.type, name);
         if (ret != RV_OK) {
-            errors.push_back("ruxacfg: cannot read " + ruxacfgKey(key) + ruxacfgWhy(0, ret));
+            errors.push_back("cannot read " + ruxacfgKey(key) + ruxacfgWhy(0, ret));
             continue;
         }
         chosen[i] = true;
@@ -141,8 +141,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
     String common;
     const retval_t commonRead = app.getRuxaMaskChoice(MADA, common);
     if (commonRead != RV_OK) {
-        errors.push_back("ruxacfg: cannot read the common mask's choice" +
-                         ruxacfgWhy(0, commonRead));
+        errors.push_back("cannot read the common mask's choice" + ruxacfgWhy(0, commonRead));
     }
     for (Listed& file : files) {
         file.commonMask = commonRead == RV_OK && file.kind == MADA && file.name == common.c_str();
@@ -207,6 +206,54 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
     writer.endObject();
     out += '\n';
     return errors.empty() ? kRuxacfgOk : kRuxacfgFailed;
+}
+
+namespace {
+
+// The words of a mask file an upload refused; `source` names the data (a file, standard input).
+std::string uploadRefusal(RuxaMaskUploadFault fault, const std::string& name,
+                          const std::string& source, retval_t ret) {
+    switch (fault) {
+        case RuxaMaskUploadFault::Name:
+            return ruxacfgShown(name) +
+                   ": not a mask file's name (letters, digits and underscores, then .dat)";
+        case RuxaMaskUploadFault::Data:
+            return ruxacfgShown(source) +
+                   ": not a mask file (it begins with MADA, VMSK, VVMF, VDED or VWND and holds "
+                   "its whole header and data area)";
+        case RuxaMaskUploadFault::InUse:
+            return name +
+                   " is chosen now, and a chosen file is never overwritten; give the new mask "
+                   "another name";
+        case RuxaMaskUploadFault::Choice:
+            return "cannot read the mask choices, so whether " + name + " is chosen is not known" +
+                   ruxacfgWhy(0, ret);
+        case RuxaMaskUploadFault::None:
+        case RuxaMaskUploadFault::Save:
+            break;
+    }
+    return "cannot save " + name + " in the mask folder" + ruxacfgWhy(openFault(), ret);
+}
+
+}  // namespace
+
+RuxacfgUploadResult Ruxacfg::upload(const std::string& name, const std::string& data,
+                                    const std::string& source, bool dryRun) {
+    RuxacfgUploadResult result;
+    result.name = name;
+    result.dryRun = dryRun;
+    result.read = true;
+    result.data = &data;
+    RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
+    // A dry run takes the very judgement the upload makes before it writes.
+    const retval_t ret =
+        dryRun ? mApp.checkRuxaMaskUpload(name, data.data(), data.size(), fault, result.replaced)
+               : mApp.uploadRuxaMaskFile(name, data.data(), data.size(), fault, result.replaced);
+    result.accepted = fault == RuxaMaskUploadFault::None;
+    if (!result.accepted) {
+        result.errors.push_back(uploadRefusal(fault, name, source, ret));
+    }
+    return result;
 }
 
 void ruxacfgAppendUpload(const RuxacfgUploadResult& result, std::string& out) {

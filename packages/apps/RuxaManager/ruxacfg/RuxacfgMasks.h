@@ -14,20 +14,6 @@ namespace tolvek {
 // or a choice could not be read (what could be is listed all the same).
 int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std::string>& errors);
 
-// What an upload (or its dry run) did with a mask file, for its JSON result.
-struct RuxacfgUploadResult {
-    std::string name;
-    bool dryRun = false;
-    bool read = false;      // the file was read: its bytes are in `data`
-    bool accepted = false;  // written, or for a dry run would be
-    bool replaced = false;  // a file of that name was there
-    const std::string* data = nullptr;
-    std::vector<std::string> errors;  // the run's lines for standard error
-};
-
-// Appends the JSON result of an upload, and a newline.
-void ruxacfgAppendUpload(const RuxacfgUploadResult& result, std::string& out);
-
 }  // namespace tolvek
 
 #endif

@@ -13,8 +13,8 @@ namespace tolvek {
 // to see; a missing file is one that a boot makes from its template, which the camera may not
 // have had yet.
 std::string RuxacfgRecords::readFailure(RuxaFunction func, const char* what, retval_t ret) {
-    const std::string line = std::string("ruxacfg: cannot read the ") + ruxacfgFunctionName(func) +
-                             " setting file" + what;
+    const std::string line =
+        std::string("cannot read the ") + ruxacfgFunctionName(func) + " setting file" + what;
     const int err = app().settingFileFault(func, false);
     return err == ENOENT ? line + ": " + strerror(err) +
                                " (a boot with 'ruxactl -b' makes it from its template)"
@@ -41,7 +41,7 @@ bool RuxacfgRecords::loadMasks(RuxaFunction func, std::string& error) {
 
 bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error) {
     if (loadMaskFiles(key.type) != RV_OK) {
-        error = "ruxacfg: cannot list the mask folder for " + ruxacfgKey(key);
+        error = "cannot list the mask folder for " + ruxacfgKey(key);
         return false;
     }
     return true;
@@ -49,8 +49,8 @@ bool RuxacfgRecords::loadMaskFiles(const RuxacfgMaskKey& key, std::string& error
 
 bool RuxacfgRecords::loadMaskVal(std::string& error) {
     if (loadMaskVal() != RV_OK) {
-        error = std::string("ruxacfg: cannot read ") + kRuxacfgMaskValKey +
-                " from the platform configuration";
+        error =
+            std::string("cannot read ") + kRuxacfgMaskValKey + " from the platform configuration";
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
 // The JSON results of set and import: what changed, what was refused and why, with what each
 // refused key allows, so that a page shows them by field without reading the English lines.
 #include "Ruxacfg.h"
-#include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 
 namespace tolvek {
@@ -14,7 +13,7 @@ void appendErrorLines(JsonWriter& json, const std::vector<std::string>& lines) {
             if (end == std::string::npos) {
                 end = text.size();
             }
-            json.string(ruxacfgUnnamed(text.substr(start, end - start)));
+            json.string(text.substr(start, end - start));
             start = end + 1;
         }
     }

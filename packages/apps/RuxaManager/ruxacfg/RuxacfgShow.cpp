@@ -213,7 +213,7 @@ size_t maskPiece(const RuxacfgMaskKey& key) {
 }
 
 std::string unshowableName(const std::string& key) {
-    return "ruxacfg: " + key +
+    return key +
            ": the chosen file's name cannot be shown on a line; choose another with 'ruxactl -Q'";
 }
 
@@ -251,64 +251,176 @@ bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common, boo
     return all && commonRead;
 }
 
-int Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, View view, std::string& out,
-                  std::vector<std::string>& errors) {
-    // The functions that can be read are shown even when another cannot: a page still gets them,
-    // and the others' errors (exit 1). An export is whole or nothing, as an import takes it.
-    bool commonRead = true;
-    const bool all = loadShown(funcs, common, commonRead, errors);
-    if (!all && (view == View::Export || !commonRead)) {
-        return kRuxacfgFailed;
-    }
-    if (view == View::Json) {
-        // Whole or not at all: a reader must never get half an object.
-        const size_t start = out.size();
-        if (!appendJson(funcs, common, out, errors)) {
-            out.resize(start);
-            return kRuxacfgFailed;
-        }
-        return all ? kRuxacfgOk : kRuxacfgFailed;
-    }
-    appendLines(funcs, common, view, out);
-    return all ? kRuxacfgOk : kRuxacfgFailed;
+bool RuxacfgShown::anyRead() const {
+    return functions.empty() ||
+           std::any_of(functions.begin(), functions.end(),
+                       [](const RuxacfgShownFunction& f) { return f.error.empty(); });
 }
 
-// The lines of the functions read, and of the common mask value.
-void Ruxacfg::appendLines(const std::vector<RuxaFunction>& funcs, bool common, View view,
-                          std::string& out) {
+RuxacfgShown Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, bool detail) {
+    // The functions that can be read are shown even when another cannot: a page still gets them,
+    // and the others' errors.
+    RuxacfgShown shown;
+    shown.detail = detail;
+    bool commonRead = true;
+    const bool all = loadShown(funcs, common, commonRead, shown.errors);
+    shown.status = all ? kRuxacfgOk : kRuxacfgFailed;
+    if (!commonRead) {
+        return shown;
+    }
+    if (detail) {
+        shown.revision = revision();
+        shown.recovered = mRecovered;
+    }
+    // The platform has no question for whether the coprocessor is booted: a function that runs
+    // says it is; when none does, it may be off or only idle, and that is not guessed.
+    shown.booted = std::any_of(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
+                               [&](RuxaFunction func) { return mRecords[func].running; });
+    shown.values.reserve(RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount + 1);
+    shown.functions.reserve(funcs.size());
     for (RuxaFunction func : funcs) {
-        if (!mUnreadable[func].empty()) {
-            continue;
-        }
+        RuxacfgShownFunction f;
+        f.func = func;
+        f.error = mUnreadable[func];
+        f.first = shown.values.size();
         const RuxacfgRecord& record = mRecords[func];
-        if (view == View::Lines) {
-            // A state the engine could not report is not claimed either way.
-            const std::string key = std::string(ruxacfgFunctionKey(func)) + ".running";
-            if (record.unknown) {
-                out += key + "=\n";
-            } else {
-                appendLine(out, key, record.running);
+        f.running = f.error.empty() && record.running;
+        f.unknown = f.error.empty() && record.unknown;
+        for (size_t i = 0; f.error.empty() && i < RUXA_SETTING_COUNT; ++i) {
+            const RuxaSetting& setting = kRuxaSettings[i];
+            if (setting.func != func) {
+                continue;
             }
-        }
-        for (const RuxaSetting& setting : kRuxaSettings) {
-            // Export writes what import can set on a camera whatever runs there.
-            if (setting.func == func && hasValue(setting, record) &&
-                (view == View::Lines || setting.reach != RuxaReach::Running)) {
-                if (holdsValue(setting, record)) {
-                    appendLine(out, ruxacfgKey(setting), setting.get(record.shown));
-                } else {
-                    out += ruxacfgKey(setting) + "=\n";
+            RuxacfgShownValue v;
+            v.setting = &setting;
+            v.holds = holdsValue(setting, record);
+            v.value = setting.get(record.shown);
+            if (detail) {
+                if (mApp.getSettingRange(setting, record.shown, v.low, v.high) != RV_OK) {
+                    shown.errors.push_back("cannot read the video frame rate, which bounds " +
+                                           ruxacfgKey(setting));
+                    shown.status = kRuxacfgFailed;
+                    shown.functions.clear();
+                    shown.values.clear();
+                    return shown;
                 }
+                // A value a camera change left outside what the camera allows now is shown as
+                // it is.
+                v.inRange = !v.holds ||
+                            (v.value >= v.low && v.value <= v.high && v.value != setting.excluded);
+                // A field the function's state lets no change through, in the check's own words.
+                v.locked = ruxaStateLocks(setting, record.running);
+                if (v.locked) {
+                    v.lockedWhy = ruxacfgStateLock(setting, record);
+                }
+            } else if (!hasValue(setting, record)) {
+                continue;  // alarm times of a stopped OD: no value to show or export
             }
+            shown.values.push_back(std::move(v));
         }
         for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
-            if (key.func == func) {
-                out += ruxacfgKey(key) + "=" + mRecords.mask(key) + "\n";
+            if (key.func != func || !f.error.empty()) {
+                continue;
+            }
+            RuxacfgShownValue v;
+            v.mask = &key;
+            v.holds = true;
+            v.name = &mRecords.mask(key);
+            if (detail) {
+                std::string error;
+                if (!mRecords.loadMaskFiles(key, error)) {
+                    shown.errors.push_back(error);
+                    shown.status = kRuxacfgFailed;
+                    shown.functions.clear();
+                    shown.values.clear();
+                    return shown;
+                }
+                v.files = &mRecords.maskFiles(key);
+                // OD keeps a mask or a detect area: "none" is not offered while the other is
+                // none.
+                const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
+                v.offerNone = other == nullptr || mRecords.mask(*other) != RUXA_MASK_NONE;
+                v.cut = mRecords.maskFilesCut(key);
+            }
+            shown.values.push_back(std::move(v));
+        }
+        f.count = shown.values.size() - f.first;
+        shown.functions.push_back(std::move(f));
+    }
+    if (common) {
+        shown.common = true;
+        RuxacfgShownValue v;
+        v.holds = true;
+        v.value = mRecords.maskVal();
+        v.high = kRuxacfgMaskValMax;
+        shown.values.push_back(std::move(v));
+    }
+    return shown;
+}
+
+int Ruxacfg::exportSettings(const std::vector<RuxaFunction>& funcs, bool common,
+                            std::vector<RuxacfgPair>& pairs, std::vector<std::string>& errors) {
+    // Whole or nothing, as an import takes it.
+    RuxacfgShown shown = show(funcs, common, false);
+    errors.insert(errors.end(), shown.errors.begin(), shown.errors.end());
+    if (shown.status != kRuxacfgOk) {
+        return kRuxacfgFailed;
+    }
+    pairs.reserve(shown.values.size());
+    for (const RuxacfgShownValue& v : shown.values) {
+        // Export writes what import can set on a camera whatever runs there.
+        if (v.setting != nullptr && v.setting->reach == RuxaReach::Running) {
+            continue;
+        }
+        RuxacfgPair pair;
+        pair.key = v.setting != nullptr ? ruxacfgKey(*v.setting)
+                   : v.mask != nullptr  ? ruxacfgKey(*v.mask)
+                                        : std::string(kRuxacfgMaskValKey);
+        if (v.mask != nullptr) {
+            pair.value = *v.name;
+        } else if (v.holds) {
+            ruxacfgAppendNumber(pair.value, v.value);
+        }
+        pairs.push_back(std::move(pair));
+    }
+    return kRuxacfgOk;
+}
+
+void Ruxacfg::appendExport(const std::vector<RuxacfgPair>& pairs, std::string& out) {
+    for (const RuxacfgPair& pair : pairs) {
+        out += pair.key;
+        out += '=';
+        out += pair.value;
+        out += '\n';
+    }
+}
+
+// The lines of the functions read, each with whether it runs, and of the common mask value.
+void Ruxacfg::appendShowLines(const RuxacfgShown& shown, std::string& out) {
+    for (const RuxacfgShownFunction& f : shown.functions) {
+        if (!f.error.empty()) {
+            continue;
+        }
+        // A state the engine could not report is not claimed either way.
+        const std::string key = std::string(ruxacfgFunctionKey(f.func)) + ".running";
+        if (f.unknown) {
+            out += key + "=\n";
+        } else {
+            appendLine(out, key, f.running);
+        }
+        for (size_t i = f.first; i < f.first + f.count; ++i) {
+            const RuxacfgShownValue& v = shown.values[i];
+            if (v.mask != nullptr) {
+                out += ruxacfgKey(*v.mask) + "=" + *v.name + "\n";
+            } else if (v.holds) {
+                appendLine(out, ruxacfgKey(*v.setting), v.value);
+            } else {
+                out += ruxacfgKey(*v.setting) + "=\n";
             }
         }
     }
-    if (common) {
-        appendLine(out, kRuxacfgMaskValKey, mRecords.maskVal());
+    if (shown.common) {
+        appendLine(out, kRuxacfgMaskValKey, shown.values.back().value);
     }
 }
 
@@ -362,125 +474,99 @@ std::string Ruxacfg::revision() {
     return hex;
 }
 
-bool Ruxacfg::appendJson(const std::vector<RuxaFunction>& funcs, bool common, std::string& out,
-                         std::vector<std::string>& errors) {
+void Ruxacfg::appendShowJson(const RuxacfgShown& shown, std::string& out) {
     // A document of all four functions is some 12 KB: one allocation, not a dozen growths.
     out.reserve(out.size() + 16384);
     JsonWriter json(out);
     json.beginObject();
     json.constKey("revision");
-    json.string(revision().c_str());
-    appendRecovered(json, mRecovered);
-    // The platform has no question for whether the coprocessor is booted: a function that runs
-    // says it is; when none does, it may be off or only idle, and that is not guessed.
+    json.string(shown.revision.c_str());
+    appendRecovered(json, shown.recovered);
     json.constKey("booted");
-    if (std::any_of(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
-                    [&](RuxaFunction func) { return mRecords[func].running; })) {
+    if (shown.booted) {
         json.boolean(true);
     } else {
         json.null();
     }
-    for (RuxaFunction func : funcs) {
-        const RuxacfgRecord& record = mRecords[func];
-        json.key(ruxacfgFunctionKey(func));
+    for (const RuxacfgShownFunction& f : shown.functions) {
+        json.key(ruxacfgFunctionKey(f.func));
         json.beginObject();
-        if (!mUnreadable[func].empty()) {
+        if (!f.error.empty()) {
             json.constKey("error");
-            json.string(mUnreadable[func].c_str());
+            json.string(f.error.c_str());
             json.endObject();
             continue;
         }
         json.constKey("running");
-        if (record.unknown) {
+        if (f.unknown) {
             json.null();  // the engine could not report it: stopped, or only unreadable
         } else {
-            json.boolean(record.running);
+            json.boolean(f.running);
         }
         json.constKey("settings");
         json.beginObject();
-        for (const RuxaSetting& setting : kRuxaSettings) {
-            if (setting.func != func) {
+        for (size_t i = f.first; i < f.first + f.count; ++i) {
+            const RuxacfgShownValue& v = shown.values[i];
+            if (v.mask != nullptr) {
+                startSetting(json, maskPiece(*v.mask));
+                json.string(v.name->c_str());
+                json.constKey("values");
+                json.beginArray();
+                if (v.offerNone) {
+                    json.string(RUXA_MASK_NONE);
+                }
+                for (const std::string& file : *v.files) {
+                    json.string(file.c_str());
+                }
+                json.endArray();
+                if (v.cut) {
+                    // More entries than the listing examines: other files of the kind are taken
+                    // too.
+                    json.constKey("valuesCut");
+                    json.boolean(true);
+                }
+                json.endObject();
                 continue;
             }
-            int64_t low = 0;
-            int64_t high = 0;
-            if (mApp.getSettingRange(setting, record.shown, low, high) != RV_OK) {
-                errors.push_back("ruxacfg: cannot read the video frame rate, which bounds " +
-                                 ruxacfgKey(setting));
-                return false;
-            }
+            const RuxaSetting& setting = *v.setting;
             startSetting(json, setting.id);
-            const int64_t value = setting.get(record.shown);
-            appendValueAndRange(json, holdsValue(setting, record), value, low, high);
-            // A value a camera change left outside what the camera allows now is shown as it is.
-            if (holdsValue(setting, record) &&
-                (value < low || value > high || value == setting.excluded)) {
+            appendValueAndRange(json, v.holds, v.value, v.low, v.high);
+            if (!v.inRange) {
                 json.constKey("inRange");
                 json.boolean(false);
             }
-            // A field the function's state lets no change through, in the check's own words.
-            if (ruxaStateLocks(setting, record.running)) {
+            if (v.locked) {
                 json.constKey("locked");
-                json.string(ruxacfgStateLock(setting, record));
+                json.string(v.lockedWhy);
             }
             if (setting.excluded != kRuxaNoExcludedValue) {
                 json.constKey("values");
                 json.beginArray();
-                for (int64_t v = low; v <= high; ++v) {
-                    if (v != setting.excluded) {
-                        json.number(v);
+                for (int64_t n = v.low; n <= v.high; ++n) {
+                    if (n != setting.excluded) {
+                        json.number(n);
                     }
                 }
                 json.endArray();
             }
             json.endObject();
         }
-        for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
-            if (key.func != func) {
-                continue;
-            }
-            std::string error;
-            if (!mRecords.loadMaskFiles(key, error)) {
-                errors.push_back(error);
-                return false;
-            }
-            startSetting(json, maskPiece(key));
-            json.string(mRecords.mask(key).c_str());
-            json.constKey("values");
-            json.beginArray();
-            // OD keeps a mask or a detect area: "none" is not offered while the other is none.
-            const RuxacfgMaskKey* other = ruxacfgOtherOdArea(key);
-            if (other == nullptr || mRecords.mask(*other) != RUXA_MASK_NONE) {
-                json.string(RUXA_MASK_NONE);
-            }
-            for (const std::string& file : mRecords.maskFiles(key)) {
-                json.string(file.c_str());
-            }
-            json.endArray();
-            if (mRecords.maskFilesCut(key)) {
-                // More entries than the listing examines: other files of the kind are taken too.
-                json.constKey("valuesCut");
-                json.boolean(true);
-            }
-            json.endObject();
-        }
         json.endObject();
         json.endObject();
     }
-    if (common) {
+    if (shown.common) {
         json.key(kRuxacfgCommonWord);
         json.beginObject();
         json.constKey("settings");
         json.beginObject();
         startSetting(json, kMaskValPiece);
-        appendValueAndRange(json, true, mRecords.maskVal(), 0, kRuxacfgMaskValMax);
+        appendValueAndRange(json, true, shown.values.back().value, 0, kRuxacfgMaskValMax);
         json.endObject();
         json.endObject();
         json.endObject();
     }
     json.endObject();
     out += '\n';
-    return true;
 }
 
 std::string Ruxacfg::revisionNow() {
@@ -511,8 +597,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
                              key.compare(dot + 1, std::string::npos, "running") == 0 &&
                              ruxacfgParseFunction(key.substr(0, dot).c_str(), func);
         if (!ref.known() && !running) {
-            errors.push_back("ruxacfg: unknown key '" + ruxacfgShown(key) +
-                             "' ('ruxacfg show' lists them)");
+            errors.push_back("unknown key '" + ruxacfgShown(key) + "' ('ruxacfg show' lists them)");
             continue;
         }
         std::string error;
@@ -548,7 +633,7 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
             continue;
         }
         if (!hasValue(*ref.setting, record)) {
-            errors.push_back("ruxacfg: " + ruxacfgShown(key) + ": " + ruxacfgFunctionName(func) +
+            errors.push_back(ruxacfgShown(key) + ": " + ruxacfgFunctionName(func) +
                              " is not running; this setting exists only while it runs");
             continue;
         }

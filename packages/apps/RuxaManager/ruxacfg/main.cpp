@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     // A change holds the signals that end a run until its answer is written: a change that was
     // made is never left untold.
     std::optional<tolvek::RuxaSignalHold> hold;
-    if (tolvek::Ruxacfg::hold(argc, argv) == tolvek::Ruxacfg::Hold::Exclusive) {
+    if (tolvek::ruxacfgHold(argc, argv) == tolvek::RuxacfgHold::Exclusive) {
         hold.emplace();
     }
     std::string out;

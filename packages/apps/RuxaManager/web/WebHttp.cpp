@@ -248,10 +248,16 @@ bool webWrite(const WebResponse& response, int fd, bool withBody) {
            (!body || !withBody || writeAll(fd, response.body.data(), response.body.size()));
 }
 
+std::string webUnnamed(const std::string& line) {
+    static const char kName[] = "ruxa-web: ";
+    return line.compare(0, sizeof kName - 1, kName) == 0 ? line.substr(sizeof kName - 1)
+                                                         : ruxacfgUnnamed(line);
+}
+
 void webLogNotes(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
-        text += "ruxa-web: " + ruxacfgUnnamed(line) + "\n";
+        text += "ruxa-web: " + webUnnamed(line) + "\n";
     }
     if (!text.empty()) {
         (void)writeAll(STDERR_FILENO, text.data(), text.size());

@@ -66,6 +66,9 @@ WebResponse webError(int status, const std::vector<std::string>& why);
 // when the output could not be written whole.
 bool webWrite(const WebResponse& response, int fd, bool withBody = true);
 
+// A line without the tool's name that begins it (ruxa-web's own, or ruxacfg's).
+std::string webUnnamed(const std::string& line);
+
 // Writes lines of a run that are no answer to the request (an interrupted change undone first)
 // to standard error, the web server's log, each with this program's name.
 void webLogNotes(const std::vector<std::string>& lines);

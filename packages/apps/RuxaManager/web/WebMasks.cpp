@@ -13,6 +13,7 @@
 #include "RuxaApp.h"
 #include "RuxaAppDefs.h"
 #include "RuxaRecovery.h"
+#include "RuxaResultCodes.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
 #include "RuxacfgJson.h"
@@ -195,7 +196,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
         case RuxaMaskUploadFault::Choice:
         case RuxaMaskUploadFault::Save:
             return webError(500, {"cannot save " + name + " in the mask folder (" +
-                                  std::to_string(static_cast<uint32_t>(ret)) + ")"});
+                                  ruxaResultWords(ret) + ")"});
     }
     WebResponse response;
     response.status = replaced ? 200 : 201;

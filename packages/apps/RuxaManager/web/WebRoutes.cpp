@@ -3,11 +3,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
+#include "RuxacfgKeys.h"
 #include "WebCredentials.h"
 #include "WebJsonBody.h"
 
@@ -15,37 +17,16 @@ namespace tolvek {
 
 namespace {
 
-// A ruxacfg command run in this process, as the tool runs it (its lock, its checks).
-struct CfgRun {
-    int status = kRuxacfgFailed;
-    LockResult lock;
-    std::string out;
-    std::vector<std::string> errors;
-};
-
-CfgRun runCfg(std::vector<std::string> args, const std::string* input = nullptr) {
-    args.insert(args.begin(), "ruxacfg");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    CfgRun run;
-    std::vector<std::string> notes;
-    run.status = ruxacfgRun(static_cast<int>(args.size()), argv.data(), run.out, run.errors,
-                            &run.lock, input, &notes);
-    webLogNotes(notes);
-    return run;
-}
-
-// The lines of a run without the tool's name, for an error document.
-std::vector<std::string> reasons(const CfgRun& run) {
+// The settings lock a request's operation needs, taken before anything is read, with a change
+// that an earlier run left half made undone first. Its lines go to the server's log once the
+// operation can run; when it cannot, they are the answer's reasons.
+std::vector<std::string> refusalOf(const RuxacfgSession& session) {
     std::vector<std::string> why;
-    for (const std::string& line : run.errors) {
-        why.push_back(ruxacfgUnnamed(line));
+    for (const std::string& line : session.notes()) {
+        why.push_back(webUnnamed(line));
     }
-    if (!run.lock.ok()) {
-        why.push_back(webLockRefusal(run.lock));
+    if (!session.lock().ok()) {
+        why.push_back(webLockRefusal(session.lock()));
     }
     if (why.empty()) {
         why.push_back("the settings could not be read");
@@ -53,43 +34,60 @@ std::vector<std::string> reasons(const CfgRun& run) {
     return why;
 }
 
-// The revision a show or change document carries, quoted as an entity tag.
-std::string etagOf(const std::string& document) {
-    const std::string key = "\"revision\": \"";
-    const size_t at = document.find(key);
-    if (at == std::string::npos) {
-        return std::string();
+bool admitted(const RuxacfgSession& session, WebResponse& refusal) {
+    if (!session.ok()) {
+        refusal = webError(503, refusalOf(session));
+        return false;
     }
-    const size_t end = document.find('"', at + key.size());
-    return end == std::string::npos
-               ? std::string()
-               : "\"" + document.substr(at + key.size(), end - at - key.size()) + "\"";
+    webLogNotes(session.notes());
+    return true;
 }
 
-WebResponse getSettings() {
-    CfgRun run = runCfg({"show", "--json"});
-    // A function that cannot be read is in the document with its error: the page shows the
-    // others. No document at all: the camera cannot be read by this program now.
-    // Not one function readable: this program lacks the rights, or the camera its files.
-    if (run.out.empty() ||
-        (run.status != kRuxacfgOk && run.out.find("\"running\": ") == std::string::npos)) {
-        return webError(503, reasons(run));
-    }
+// What every setting is read from: all four functions and the common mask value.
+const std::vector<RuxaFunction>& allFunctions() {
+    static const std::vector<RuxaFunction> kAll(std::begin(kRuxacfgFunctions),
+                                                std::end(kRuxacfgFunctions));
+    return kAll;
+}
+
+// A revision as an entity tag.
+std::string tagOf(const std::string& revision) {
+    return "\"" + revision + "\"";
+}
+
+WebResponse getSettings(const WebRequest&, const std::string&) {
+    RuxacfgSession session(RuxacfgHold::Shared, "ruxa-web");
     WebResponse response;
-    response.body = std::move(run.out);
-    response.header("ETag", etagOf(response.body));
+    if (!admitted(session, response)) {
+        return response;
+    }
+    const RuxacfgShown shown = session.cfg().show(allFunctions(), true, true);
+    // A function that cannot be read is in the document with its error: the page shows the
+    // others. Not one function readable: this program lacks the rights, or the camera its files.
+    if (!shown.document() || !shown.anyRead()) {
+        return webError(503, shown.errors.empty() ? std::vector<std::string>{"the settings could "
+                                                                             "not be read"}
+                                                  : shown.errors);
+    }
+    Ruxacfg::appendShowJson(shown, response.body);
+    response.header("ETag", tagOf(shown.revision));
     return response;
 }
 
-WebResponse getExport() {
-    CfgRun run = runCfg({"export"});
-    if (run.status != kRuxacfgOk) {
-        return webError(503, reasons(run));
-    }
+WebResponse getExport(const WebRequest&, const std::string&) {
+    RuxacfgSession session(RuxacfgHold::Shared, "ruxa-web");
     WebResponse response;
+    if (!admitted(session, response)) {
+        return response;
+    }
+    std::vector<RuxacfgPair> pairs;
+    std::vector<std::string> errors;
+    if (session.cfg().exportSettings(allFunctions(), true, pairs, errors) != kRuxacfgOk) {
+        return webError(503, errors);
+    }
     response.contentType = "text/plain; charset=utf-8";
     response.header("Content-Disposition", "attachment; filename=\"ruxa-settings.conf\"");
-    response.body = std::move(run.out);
+    Ruxacfg::appendExport(pairs, response.body);
     return response;
 }
 
@@ -97,24 +95,20 @@ WebResponse getExport() {
 // versions a handful. Each is one look under the change's lock.
 constexpr size_t kMaxIfMatchTags = 8;
 
-// One try of a change made from `revision` ("" for whatever the settings are now).
-CfgRun changeFrom(const WebRequest& request, std::vector<std::string> args,
-                  const std::string* input, const std::string& revision) {
-    std::vector<std::string> options = {"--json"};
-    if (webQueryValue(request.query, "dryRun") == "1") {
-        options.push_back("--dry-run");
-    }
-    if (!revision.empty()) {
-        options.push_back("--if-revision");
-        options.push_back(revision);
-    }
-    args.insert(args.begin() + 1, options.begin(), options.end());
-    return runCfg(args, input);
+// One change, of the pairs of a body or of an import's text, made from a revision.
+using ChangeCall = RuxacfgResult (*)(Ruxacfg& cfg, const void* what,
+                                     const RuxacfgChangeOptions& options);
+
+RuxacfgResult setPairs(Ruxacfg& cfg, const void* what, const RuxacfgChangeOptions& options) {
+    return cfg.set(*static_cast<const std::vector<RuxacfgPair>*>(what), options);
 }
 
-// A change through ruxacfg: its --json result, with the status that says how it ended.
-WebResponse change(const WebRequest& request, const std::vector<std::string>& args,
-                   const std::string* input) {
+RuxacfgResult importText(Ruxacfg& cfg, const void* what, const RuxacfgChangeOptions& options) {
+    return cfg.import(*static_cast<const std::string*>(what), "<stdin>", options);
+}
+
+// A change through ruxacfg's library: its JSON result, with the status that says how it ended.
+WebResponse change(const WebRequest& request, ChangeCall call, const void* what) {
     if (request.ifMatch.empty()) {
         return webError(428, {"a change needs If-Match with the ETag of the settings it was "
                               "made from (or *)"});
@@ -140,30 +134,36 @@ WebResponse change(const WebRequest& request, const std::vector<std::string>& ar
         return webError(
             400, {"If-Match names more than " + std::to_string(kMaxIfMatchTags) + " entity tags"});
     }
+    RuxacfgChangeOptions options;
+    options.dryRun = webQueryValue(request.query, "dryRun") == "1";
+    options.revision = true;
     // The settings match one of the tags when the change is made from it: each try compares
     // under the lock the change takes, so none can be overtaken between the look and the change.
-    CfgRun run;
+    RuxacfgResult result;
     for (const std::string& revision : revisions) {
-        run = changeFrom(request, args, input, revision);
-        if (run.status != kRuxacfgStale || !run.lock.ok()) {
+        RuxacfgSession session(options.dryRun ? RuxacfgHold::Shared : RuxacfgHold::Exclusive,
+                               "ruxa-web");
+        WebResponse refusal;
+        if (!admitted(session, refusal)) {
+            return refusal;
+        }
+        options.ifRevision = revision;
+        result = call(session.cfg(), what, options);
+        if (!result.stale) {
             break;
         }
     }
-    if (!run.lock.ok() || run.out.empty()) {
-        return webError(503, reasons(run));
+    if (!result.parsed) {
+        return webError(503, result.errors);
     }
     WebResponse response;
-    const bool refused = run.out.find("\"refused\": []") == std::string::npos;
-    response.status = run.status == kRuxacfgOk      ? 200
-                      : run.status == kRuxacfgStale ? 412
-                      : refused                     ? 422
-                                                    : 500;
-    response.body = std::move(run.out);
-    response.header("ETag", etagOf(response.body));
+    response.status = result.ok ? 200 : result.stale ? 412 : !result.refusals.empty() ? 422 : 500;
+    appendChangeResult(result, response.body);
+    response.header("ETag", tagOf(result.revision));
     return response;
 }
 
-WebResponse postSettings(const WebRequest& request) {
+WebResponse postSettings(const WebRequest& request, const std::string&) {
     std::vector<WebJsonMember> members;
     std::string why;
     if (!webParseObject(request.body, members, why)) {
@@ -172,18 +172,18 @@ WebResponse postSettings(const WebRequest& request) {
     if (members.empty()) {
         return webError(400, {"the body names no setting"});
     }
-    std::vector<std::string> args = {"set", "--"};
+    std::vector<RuxacfgPair> pairs;
     for (const WebJsonMember& member : members) {
-        // A key holds no '=': the pair's text would split elsewhere.
+        // A key holds no '=', as a KEY=VALUE line of ruxacfg's has none.
         if (member.key.empty() || member.key.find('=') != std::string::npos) {
             return webError(400, {"'" + member.key + "' is not a setting's key"});
         }
-        args.push_back(member.key + "=" + member.value);
+        pairs.push_back(RuxacfgPair{member.key, member.value});
     }
-    return change(request, args, nullptr);
+    return change(request, setPairs, &pairs);
 }
 
-WebResponse postImport(const WebRequest& request) {
+WebResponse postImport(const WebRequest& request, const std::string&) {
     std::vector<WebJsonMember> members;
     std::string why;
     if (!webParseObject(request.body, members, why)) {
@@ -192,7 +192,40 @@ WebResponse postImport(const WebRequest& request) {
     if (members.size() != 1 || members[0].key != "text" || members[0].number) {
         return webError(400, {"an import is {\"text\": \"KEY=VALUE lines\"}"});
     }
-    return change(request, {"import", "-"}, &members[0].value);
+    return change(request, importText, &members[0].value);
+}
+
+WebResponse listMasks(const WebRequest&, const std::string&) {
+    return webListMasks();
+}
+
+WebResponse putMask(const WebRequest& request, const std::string& name) {
+    return webPutMask(name, request.body);
+}
+
+WebResponse deleteMask(const WebRequest&, const std::string& name) {
+    return webDeleteMask(name);
+}
+
+// The routes: a path (one ending in '/' takes the name after it) and a method, and what answers
+// it. HEAD is answered wherever GET is; a method other than GET changes the camera, and all but
+// DELETE bring a body.
+struct WebRoute {
+    const char* path;
+    const char* method;
+    WebResponse (*answer)(const WebRequest& request, const std::string& name);
+};
+
+const WebRoute kRoutes[] = {
+    {"/settings", "GET", getSettings}, {"/settings", "POST", postSettings},
+    {"/export", "GET", getExport},     {"/import", "POST", postImport},
+    {"/masks", "GET", listMasks},      {"/masks/", "PUT", putMask},
+    {"/masks/", "DELETE", deleteMask},
+};
+
+bool routeTakes(const WebRoute& route, const std::string& path) {
+    const size_t n = strlen(route.path);
+    return route.path[n - 1] == '/' ? path.compare(0, n, route.path) == 0 : path == route.path;
 }
 
 WebResponse methodNotAllowed(const char* allowed) {
@@ -232,26 +265,27 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
         return refusal;
     }
     const std::string& path = request.path;
-    const std::string& method = request.method;
-    const std::string masks = "/masks/";
-    const bool mask = path.compare(0, masks.size(), masks) == 0;
-    const char* allowed = path == "/settings"                     ? "GET, HEAD, POST"
-                          : path == "/export" || path == "/masks" ? "GET, HEAD"
-                          : path == "/import"                     ? "POST"
-                          : mask                                  ? "PUT, DELETE"
-                                                                  : nullptr;
-    if (allowed == nullptr) {
+    // HEAD is GET without the body, which webWrite leaves out.
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    std::string allowed;
+    const WebRoute* route = nullptr;
+    for (const WebRoute& r : kRoutes) {
+        if (routeTakes(r, path)) {
+            allowed += (allowed.empty() ? "" : ", ") + std::string(r.method) +
+                       (strcmp(r.method, "GET") == 0 ? ", HEAD" : "");
+            route = route == nullptr && method == r.method ? &r : route;
+        }
+    }
+    if (allowed.empty()) {
         return webError(404, {"no such resource"});
     }
-    const std::string methods = std::string(", ") + allowed + ",";
-    if (method.empty() || methods.find(", " + method + ",") == std::string::npos) {
-        return methodNotAllowed(allowed);
+    if (route == nullptr) {
+        return methodNotAllowed(allowed.c_str());
     }
-    // HEAD is GET without the body, which webWrite leaves out.
-    if (method == "GET" || method == "HEAD") {
-        return path == "/settings" ? getSettings()
-               : path == "/export" ? getExport()
-                                   : webListMasks();
+    const size_t n = strlen(route->path);
+    const std::string name = route->path[n - 1] == '/' ? path.substr(n) : std::string();
+    if (method == "GET") {
+        return route->answer(request, name);
     }
     // Everything else changes the camera.
     const bool hasBody = method != "DELETE";
@@ -267,14 +301,7 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
                                                      : "the body was cut short"});
         }
     }
-    const std::string name = mask ? path.substr(masks.size()) : std::string();
-    if (method == "PUT") {
-        return webPutMask(name, request.body);
-    }
-    if (method == "DELETE") {
-        return webDeleteMask(name);
-    }
-    return path == "/settings" ? postSettings(request) : postImport(request);
+    return route->answer(request, name);
 }
 
 }  // namespace tolvek
