@@ -97,12 +97,14 @@ TEST(RuxacfgMasks, ListsFilesDigestsAndChoices) {
     EXPECT_EQ(flat.values["files[1].chosenBy[0]"], "od.maskFile");
     EXPECT_EQ(flat.values["files[3].chosenBy[0]"], "od.detFile");
     EXPECT_EQ(flat.values["files[2].keys[0]"], "fd.deadBandFile");
-    EXPECT_EQ(flat.values.count("files[0].keys[0]"), 0u);
+    EXPECT_EQ(flat.values["files[0].keys[0]"], "common.maskFile");
+    EXPECT_EQ(flat.values["files[0].chosenBy[0]"], "common.maskFile");
     EXPECT_EQ(flat.values["files[0].commonMask"], "true");
     EXPECT_EQ(flat.values["files[1].commonMask"], "false");
     EXPECT_EQ(flat.values["choices.od.maskFile"], "site_1.dat");
     EXPECT_EQ(flat.values["choices.od.detFile"], "vmsk_sample.dat");
     EXPECT_EQ(flat.values["choices.fd.windFile"], "none");
+    EXPECT_EQ(flat.values["choices.common.maskFile"], "mada_sample.dat");
     EXPECT_EQ(flat.values["cut"], "false");
 
     r = cfg({"masks"});
@@ -180,12 +182,14 @@ TEST(RuxacfgMasks, UploadDryRunJudgesAsTheUploadDoes) {
     }
     EXPECT_EQ(cfg({"upload", "--dry-run", "area_1.dat", file}).status, 1);
 
-    // What the kind of a file tells: no key may choose a common mask, and a file without a
-    // kind's code has none.
+    // What the kind of a file tells: the common mask's key may choose a common mask, and a file
+    // without a kind's code has no key.
     ruxatest::writeFile(file + ".mada", ruxatest::readFile(folder + "mada_sample.dat"));
     RunResult r = cfg({"upload", "--dry-run", "--json", "area_4.dat", file + ".mada"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"kind\": \"MADA\", \"keys\": [], "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"kind\": \"MADA\", \"keys\": [\"common.maskFile\"], "),
+              std::string::npos)
+        << r.out;
     r = cfg({"upload", "--dry-run", "--json", "area_4.dat", file + ".bad"});
     EXPECT_NE(r.out.find("\"kind\": null, \"keys\": [], "), std::string::npos) << r.out;
 }

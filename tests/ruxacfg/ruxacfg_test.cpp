@@ -95,7 +95,7 @@ TEST(RuxacfgShow, JsonAgreesWithLinesEngineAndRuxactl) {
             EXPECT_EQ(cam.show(key), value) << key;
         }
     }
-    EXPECT_EQ(settings, 34u);
+    EXPECT_EQ(settings, 35u);
     EXPECT_EQ(flat.values["dis.running"], "false");
 
     const std::string od = cam.ruxactl({"-O"}).out;

@@ -131,7 +131,7 @@ void print(const Json& j, int indent, std::string& out) {
 }
 
 // The keys in the order of "ruxacfg show": each function's settings, then its mask choices;
-// then the common mask value.
+// then the common mask value and the common mask.
 std::vector<std::string> keysOf(RuxaFunction func) {
     std::vector<std::string> keys;
     for (const RuxaSetting& s : kRuxaSettings) {
@@ -157,18 +157,21 @@ std::string schemaDefinitions() {
         }
     }
     keys.push(Json::str(tolvek::kRuxacfgMaskValKey));
+    keys.push(Json::str(tolvek::kRuxacfgCommonMaskKey));
     for (RuxaFunction func : kFunctions) {
         keys.push(Json::str(std::string(tolvek::ruxaFunctionKey(func)) + ".running"));
     }
     Json key;
     key.add("description",
-            Json::str("A key of 'ruxacfg show' (FUNC.FIELD, or common.maskVal), or FUNC.running."));
+            Json::str("A key of 'ruxacfg show' (FUNC.FIELD, common.maskVal or common.maskFile), or "
+                      "FUNC.running."));
     key.add("enum", keys);
 
     Json maskKeys = Json::array();
     for (const RuxacfgMaskKey& k : kRuxacfgMaskKeys) {
         maskKeys.push(Json::str(k.key));
     }
+    maskKeys.push(Json::str(tolvek::kRuxacfgCommonMaskKey));
     Json maskKey;
     maskKey.add("description", Json::str("A key that chooses a mask file."));
     maskKey.add("type", Json::str("string"));
@@ -262,7 +265,7 @@ std::string ruxacfgCompletion() {
         out += last + "\n";
         line.clear();
     }
-    return out + tolvek::kRuxacfgMaskValKey + "\"\n";
+    return out + tolvek::kRuxacfgMaskValKey + " " + tolvek::kRuxacfgCommonMaskKey + "\"\n";
 }
 
 // The values each option of a setting offers: its names' values, none for a number. Options
@@ -384,9 +387,11 @@ std::string ruxacfgManual() {
             }
         }
     }
-    return out + manKey(tolvek::kRuxacfgMaskValKey, tolvek::kRuxacfgMaskValLabel, "",
-                        tolvek::kRuxacfgMaskValDescription,
-                        "0 to " + number(tolvek::kRuxacfgMaskValMax), 'M');
+    out += manKey(tolvek::kRuxacfgMaskValKey, tolvek::kRuxacfgMaskValLabel, "",
+                  tolvek::kRuxacfgMaskValDescription, "0 to " + number(tolvek::kRuxacfgMaskValMax),
+                  'M');
+    return out + manKey(tolvek::kRuxacfgCommonMaskKey, tolvek::kRuxacfgCommonMaskLabel, "",
+                        tolvek::kRuxacfgCommonMaskDescription, "", 0);
 }
 
 // --- The files ---

@@ -128,6 +128,7 @@ enum class RuxaChangeStep : uint8_t {
     Save,        // the setting file could not be saved
     ApplySaved,  // a function that started meanwhile refused its saved record
     MaskVal,     // the common mask value could not be recorded
+    CommonMask,  // the common mask could not be given to the engine, or recorded
     EndJournal,  // the end of the change could not be written
 };
 struct RuxaChangeFailure {
@@ -350,6 +351,10 @@ class RuxaApp {
     // With the settings lock held exclusively: undoes the change a journal left behind lists,
     // in the files and, for functions that run, in the engine, and removes the journal.
     retval_t settleJournal(RuxaJournalSettle& settle);
+    // Puts the common mask value and file that a journal holds back in the platform
+    // configuration and, when the change reached the engine, gives the engine that mask again:
+    // the settle's undo of the common part, and a change's own undo at once.
+    retval_t undoJournalCommon(const RuxaJournalCommon& common, bool& undone, bool& engineKept);
 
   private:
     friend class RuxaAppTestAccess;
@@ -375,7 +380,6 @@ class RuxaApp {
     bool journalKeysKnown(const RuxaJournal& journal);
     retval_t setJournalAside(const std::string& path, RuxaJournalSettle& settle);
     retval_t undoJournalFunction(const RuxaJournalFunction& entry, bool& undone, bool& engineKept);
-    retval_t undoJournalCommon(const RuxaJournalCommon& common, bool& undone, bool& engineKept);
 
     std::map<RuxaFunction, RuxaHandle> mHandleMap;
     Preference* mPref;

@@ -17,6 +17,7 @@ void RuxaChangeRecords::forget() {
         loaded = false;
     }
     mMaskValLoaded = false;
+    mCommonMaskLoaded = false;
 }
 
 retval_t RuxaChangeRecords::load(RuxaFunction func) {
@@ -98,7 +99,7 @@ void RuxaChangeRecords::offerCurrent(RuxaMaskType type) {
 retval_t RuxaChangeRecords::listMaskFolder() {
     // One pass over the folder for every kind: each file is read once, whatever the number of
     // kinds shown. OD's mask and detect area are files of one type code and share a list.
-    const RuxaMaskType types[] = {VMSK_MASK, VVMF, VDED, VWND};
+    const RuxaMaskType types[] = {VMSK_MASK, VVMF, VDED, VWND, MADA};
     constexpr size_t kLists = sizeof types / sizeof types[0];
     StringArray lists[kLists];
     bool cut = false;
@@ -107,7 +108,8 @@ retval_t RuxaChangeRecords::listMaskFolder() {
         return ret;
     }
     for (size_t i = 0; i < kLists; ++i) {
-        std::vector<std::string>& files = mListed[ruxaChoiceIndex(types[i])];
+        std::vector<std::string>& files =
+            types[i] == MADA ? mListedCommon : mListed[ruxaChoiceIndex(types[i])];
         const StringArray& list = lists[i];
         files.clear();
         files.reserve(static_cast<size_t>(list.size()));
@@ -156,6 +158,42 @@ retval_t RuxaChangeRecords::loadMaskVal() {
     }
     mMaskVal = value;
     mMaskValLoaded = true;
+    return RV_OK;
+}
+
+retval_t RuxaChangeRecords::loadCommonMask() {
+    if (mCommonMaskLoaded) {
+        return RV_OK;
+    }
+    String name;
+    const retval_t ret = mApp.getRuxaMaskChoice(MADA, name);
+    if (ret != RV_OK) {
+        return ret;
+    }
+    mCommonMask = name.c_str();
+    mCommonMaskLoaded = true;
+    return RV_OK;
+}
+
+retval_t RuxaChangeRecords::loadCommonMaskFiles() {
+    if (mCommonFilesLoaded) {
+        return RV_OK;
+    }
+    if (!mFolderListed) {
+        const retval_t ret = listMaskFolder();
+        if (ret != RV_OK) {
+            return ret;
+        }
+    }
+    mCommonFiles = std::move(mListedCommon);
+    mCommonFilesCut = mListedCut;
+    // The chosen file is offered even where the listing did not reach it.
+    if (mCommonFilesCut && mCommonMaskLoaded && mCommonMask != RUXA_MASK_NONE &&
+        std::find(mCommonFiles.begin(), mCommonFiles.end(), mCommonMask) == mCommonFiles.end() &&
+        mApp.isRuxaMaskFileOf(MADA, mCommonMask.c_str())) {
+        mCommonFiles.push_back(mCommonMask);
+    }
+    mCommonFilesLoaded = true;
     return RV_OK;
 }
 

@@ -87,6 +87,14 @@ class RuxaChangeRecords {
     retval_t loadMaskVal();
     int64_t maskVal() const { return mMaskVal; }
     RuxaMaskValHeld maskValHeld() const { return mMaskValHeld; }
+    // The common mask's choice as the platform configuration records it (RUXA_MASK_NONE when
+    // cleared or never chosen), and the files of its kind, from the same pass over the folder
+    // as the other kinds'.
+    retval_t loadCommonMask();
+    const std::string& commonMask() const { return mCommonMask; }
+    retval_t loadCommonMaskFiles();
+    const std::vector<std::string>& commonMaskFiles() const { return mCommonFiles; }
+    bool commonMaskFilesCut() const { return mCommonFilesCut; }
 
   protected:
     RuxaApp& app() { return mApp; }
@@ -106,7 +114,13 @@ class RuxaChangeRecords {
     // The folder's listing of every kind, taken by loadMaskFiles kind by kind.
     bool mFolderListed = false;
     std::vector<std::string> mListed[kRuxaChoiceKinds];
+    std::vector<std::string> mListedCommon;
     bool mListedCut = false;
+    bool mCommonMaskLoaded = false;
+    std::string mCommonMask;
+    bool mCommonFilesLoaded = false;
+    std::vector<std::string> mCommonFiles;
+    bool mCommonFilesCut = false;
     bool mMaskValLoaded = false;
     int64_t mMaskVal = 0;
     RuxaMaskValHeld mMaskValHeld = RuxaMaskValHeld::Absent;

@@ -1,10 +1,11 @@
 // Applying a checked change: one live apply and one save per function, in the order od, ta, fd,
-// dis, then the common mask value. The engine gets the record a setter hands it: a running
-// function its own record with the new values, one that does not run its saved record with them
-// (it answers that it is not open, and the change is saved), and a mask choice alone the
-// engine's record as it reported it with the chosen file's data. On a failure, when the front end
-// asks for it, every function already changed gets its previous record back, live and in its
-// file.
+// dis, then the common mask value and the common mask. The engine gets the record a setter hands
+// it: a running function its own record with the new values, one that does not run its saved
+// record with them (it answers that it is not open, and the change is saved), and a mask choice
+// alone the engine's record as it reported it with the chosen file's data; the common mask goes
+// to it as the command line gives it. On a failure, when the front end asks for it, every
+// function already changed gets its previous record back, live and in its file, and the common
+// mask and its value their previous ones.
 #include <errno.h>
 
 #include "RegularFile.h"
@@ -61,29 +62,34 @@ bool RuxaSettingsChange::apply(RuxaChangeResult& result) {
     // write: a kill or a power cut in the middle is undone by whoever takes the lock next.
     std::vector<RuxaChangeUndo> begun;
     RuxaJournal journal;
-    bool maskVal = false;
+    bool common = false;
+    bool commonMask = false;
     for (const Pending& change : mChanges) {
         const RuxaChangeItem& item = *change.what;
-        maskVal = maskVal || item.kind == RuxaChangeItem::Kind::MaskVal;
+        common = common || isCommon(item);
+        commonMask = commonMask || item.kind == RuxaChangeItem::Kind::CommonMask;
         journal.names.push_back(
             item.kind == RuxaChangeItem::Kind::Setting ? ruxaSettingKey(ruxaSetting(item.setting))
             : item.kind == RuxaChangeItem::Kind::Mask  ? std::string(ruxaMaskChoiceName(item.mask))
-                                                       : std::string(kRuxaMaskValKey));
+            : item.kind == RuxaChangeItem::Kind::CommonMask ? std::string(kRuxaCommonMaskKey)
+                                                            : std::string(kRuxaMaskValKey));
     }
     for (RuxaFunction func : {OD, TA, FD, DIS}) {
         bool touched = false;
         bool masks = false;
         for (const Pending& change : mChanges) {
             const RuxaChangeItem& item = *change.what;
-            touched =
-                touched || (item.kind != RuxaChangeItem::Kind::MaskVal && functionOf(item) == func);
+            touched = touched || (!isCommon(item) && functionOf(item) == func);
             masks = masks || (item.kind == RuxaChangeItem::Kind::Mask && functionOf(item) == func);
         }
         if (touched && !beginFunction(func, masks, begun, journal, result)) {
             return false;
         }
     }
-    retval_t ret = maskVal ? mApp.journalCommonMask(false, journal) : RV_OK;
+    // A new common mask reaches the engine: the settle gives the engine the old one again.
+    retval_t ret = common ? mApp.journalCommonMask(commonMask, journal) : RV_OK;
+    mCommonTouched = false;
+    mCommonBefore = journal.common;
     if (ret == RV_OK) {
         ret = mApp.writeJournal(journal);
     }
@@ -104,21 +110,7 @@ bool RuxaSettingsChange::apply(RuxaChangeResult& result) {
             break;
         }
     }
-    // The common mask value goes last: the platform configuration keeps a write at once, and
-    // a refused write leaves it as it was, so nothing after it can need its undo.
-    for (const Pending& change : mChanges) {
-        if (ok && change.what->kind == RuxaChangeItem::Kind::MaskVal) {
-            String info;
-            ret = mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.what->value), info);
-            if (ret != RV_OK) {
-                result.failed = RuxaChangeStep::MaskVal;
-                result.item = change.item;
-                result.code = ret;
-                result.err = openFault();
-                ok = false;
-            }
-        }
-    }
+    ok = ok && applyCommon(result);
     if (!mOptions.undo) {
         // A failed step is reported, and what it left stays as the command line has always left
         // it (a value the engine took before the save failed stays live): the journal only
@@ -140,9 +132,19 @@ bool RuxaSettingsChange::apply(RuxaChangeResult& result) {
         result.code = RV_IO_ERROR;
         result.err = errno;
     }
-    result.touched = !undo.empty();
+    result.touched = !undo.empty() || mCommonTouched;
+    if (mCommonTouched) {
+        // Newest first: the common mask and its value went last. The engine gets its old mask
+        // back only where the new one may have reached it.
+        RuxaJournalCommon before = mCommonBefore;
+        before.engine = before.engine && result.failed != RuxaChangeStep::CommonMask;
+        bool undone = false;
+        bool engineKept = false;
+        result.commonKept =
+            mApp.undoJournalCommon(before, undone, engineKept) != RV_OK || engineKept;
+    }
     rollback(undo, result);
-    bool whole = true;
+    bool whole = !result.commonKept;
     for (const unsigned faults : result.undoFaults) {
         whole = whole && faults == 0;
     }
@@ -150,6 +152,52 @@ bool RuxaSettingsChange::apply(RuxaChangeResult& result) {
     // stays journalled: the next run tries again.
     result.journalKept = !whole || mApp.endJournal() != RV_OK;
     return false;
+}
+
+bool RuxaSettingsChange::applyCommon(RuxaChangeResult& result) {
+    // The value first, so that a common mask chosen with it reaches the engine with it.
+    for (const Pending& change : mChanges) {
+        if (change.what->kind != RuxaChangeItem::Kind::MaskVal) {
+            continue;
+        }
+        String info;
+        const retval_t ret =
+            mApp.setODFDCommonMaskVal(static_cast<uint32_t>(change.what->value), info);
+        if (ret != RV_OK) {
+            result.failed = RuxaChangeStep::MaskVal;
+            result.item = change.item;
+            result.code = ret;
+            result.err = openFault();
+            return false;
+        }
+        // A refused write leaves the value as it was; one taken may need its undo.
+        mCommonTouched = true;
+    }
+    // The common mask as the command line chooses it: given to the engine, then recorded; or
+    // "none", forgotten, then cleared in the engine.
+    for (const Pending& change : mChanges) {
+        const RuxaChangeItem& item = *change.what;
+        if (item.kind != RuxaChangeItem::Kind::CommonMask) {
+            continue;
+        }
+        mCommonTouched = true;
+        retval_t ret = RV_OK;
+        if (item.name == RUXA_MASK_NONE) {
+            ret = mApp.clearODFDCommonMask();
+        } else {
+            String fullPath(RUXA_MASK_FOLDER);
+            fullPath.append(String(item.name.c_str()));
+            ret = mApp.setODFDCommonMask(fullPath);
+        }
+        if (ret != RV_OK) {
+            result.failed = RuxaChangeStep::CommonMask;
+            result.item = change.item;
+            result.code = ret;
+            result.err = openFault();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool RuxaSettingsChange::beginFunction(RuxaFunction func, bool masks,

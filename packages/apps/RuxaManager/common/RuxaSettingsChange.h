@@ -22,9 +22,10 @@ namespace tolvek {
 // One item of a change.
 struct RuxaChangeItem {
     enum class Kind : uint8_t {
-        Setting,  // a row of kRuxaSettings and its value
-        Mask,     // the choice of a mask file of an OD or FD kind, or RUXA_MASK_NONE
-        MaskVal,  // the common mask value
+        Setting,     // a row of kRuxaSettings and its value
+        Mask,        // the choice of a mask file of an OD or FD kind, or RUXA_MASK_NONE
+        MaskVal,     // the common mask value
+        CommonMask,  // the choice of the common OD/FD mask file, or RUXA_MASK_NONE (cleared)
     };
     Kind kind = Kind::Setting;
     RuxaSettingId setting = RUXA_SET_OD_OUTPUT;
@@ -49,6 +50,13 @@ struct RuxaChangeItem {
         RuxaChangeItem item;
         item.kind = Kind::MaskVal;
         item.value = value;
+        return item;
+    }
+    static RuxaChangeItem commonMask(const std::string& name) {
+        RuxaChangeItem item;
+        item.kind = Kind::CommonMask;
+        item.mask = MADA;
+        item.name = name;
         return item;
     }
 };
@@ -109,7 +117,7 @@ struct RuxaChangeDiff {
     size_t item = 0;
     int64_t oldValue = 0;
     int64_t newValue = 0;
-    std::string oldName;  // a mask choice
+    std::string oldName;  // a mask choice, the common mask's too
     std::string newName;
 };
 
@@ -132,6 +140,9 @@ struct RuxaChangeResult {
     bool touched = false;
     std::vector<RuxaFunction> undone;
     unsigned undoFaults[4] = {0, 0, 0, 0};
+    // The platform configuration (or the engine) could not be given the common mask and its
+    // value back.
+    bool commonKept = false;
     bool journalKept = false;
 
     bool ok() const { return refusals.empty() && failed == RuxaChangeStep::None; }
@@ -165,6 +176,15 @@ class RuxaSettingsChange {
     void checkSetting(size_t index, const RuxaChangeItem& item, RuxaChangeResult& result);
     void checkMask(size_t index, const RuxaChangeItem& item, RuxaChangeResult& result);
     void checkMaskVal(size_t index, const RuxaChangeItem& item, RuxaChangeResult& result);
+    void checkCommonMask(size_t index, const RuxaChangeItem& item, RuxaChangeResult& result);
+    // The common mask value and the common mask, after every function: the platform
+    // configuration keeps a write at once. false with the failed step in `result`.
+    bool applyCommon(RuxaChangeResult& result);
+    // Whether an item is the common mask's or its value's, which belong to no function.
+    static bool isCommon(const RuxaChangeItem& item) {
+        return item.kind == RuxaChangeItem::Kind::MaskVal ||
+               item.kind == RuxaChangeItem::Kind::CommonMask;
+    }
     void checkOthersInRange(RuxaChangeResult& result);
     // Reads the data of a mask choice of a running function (and the data the engine holds now,
     // for an undo); `behind` tells that the engine lacks the chosen file's data.
@@ -198,10 +218,15 @@ class RuxaSettingsChange {
     RuxaState mUndoLive[4]{};
     MaskDataBuffers mNewData[2]{};
     MaskDataBuffers mOldData[2]{};
+    // What the common mask and its value were before the change, for an undo at once.
+    RuxaJournalCommon mCommonBefore;
+    bool mCommonTouched = false;
 };
 
-// The key of the common mask value, "common.maskVal", and its largest value.
+// The key of the common mask value, "common.maskVal", and its largest value; the key of the
+// common mask file.
 constexpr const char kRuxaMaskValKey[] = "common.maskVal";
+constexpr const char kRuxaCommonMaskKey[] = "common.maskFile";
 constexpr int64_t kRuxaMaskValMax = 255;
 
 }  // namespace tolvek

@@ -46,9 +46,10 @@ RuxaFunction RuxaSettingsChange::functionOf(const RuxaChangeItem& item) {
         case RuxaChangeItem::Kind::Mask:
             return ruxaChoiceFunction(item.mask);
         case RuxaChangeItem::Kind::MaskVal:
+        case RuxaChangeItem::Kind::CommonMask:
             break;
     }
-    return OD;  // the common mask value: no function's own
+    return OD;  // the common mask and its value: no function's own
 }
 
 void RuxaSettingsChange::refuse(size_t index, RuxaChangeRule rule, RuxaChangeResult& result,
@@ -80,12 +81,16 @@ bool RuxaSettingsChange::loadFor(const RuxaChangeItem& item, RuxaChangeResult& r
         case RuxaChangeItem::Kind::MaskVal:
             ret = mRecords.loadMaskVal();
             break;
+        case RuxaChangeItem::Kind::CommonMask:
+            ret = mRecords.loadCommonMask();
+            ret = ret == RV_OK ? mRecords.loadCommonMaskFiles() : ret;
+            break;
     }
     if (ret != RV_OK) {
         return readFailed(func, ret, result);
     }
     // Whether the file lags behind the engine matters only where a value held now is no change.
-    if (item.kind != RuxaChangeItem::Kind::MaskVal && mOptions.sameIsNoChange) {
+    if (!isCommon(item) && mOptions.sameIsNoChange) {
         mRecords.loadSaved(func);
     }
     return true;
@@ -215,6 +220,9 @@ bool RuxaSettingsChange::check(const std::vector<RuxaChangeItem>& items,
             case RuxaChangeItem::Kind::MaskVal:
                 checkMaskVal(i, items[i], result);
                 break;
+            case RuxaChangeItem::Kind::CommonMask:
+                checkCommonMask(i, items[i], result);
+                break;
         }
     }
     if (result.refusals.empty() && options.othersInRange) {
@@ -248,6 +256,10 @@ bool RuxaSettingsChange::check(const std::vector<RuxaChangeItem>& items,
             case RuxaChangeItem::Kind::MaskVal:
                 diff.oldValue = mRecords.maskVal();
                 diff.newValue = item.value;
+                break;
+            case RuxaChangeItem::Kind::CommonMask:
+                diff.oldName = mRecords.commonMask();
+                diff.newName = item.name;
                 break;
         }
         result.changes.push_back(std::move(diff));
@@ -324,7 +336,7 @@ void RuxaSettingsChange::checkOthersInRange(RuxaChangeResult& result) {
     for (RuxaFunction func : {OD, TA, FD, DIS}) {
         const RuxaFunctionRecord& record = mRecords[func];
         const auto first = std::find_if(mChanges.begin(), mChanges.end(), [&](const Pending& c) {
-            return c.what->kind != RuxaChangeItem::Kind::MaskVal && functionOf(*c.what) == func;
+            return !isCommon(*c.what) && functionOf(*c.what) == func;
         });
         // A running function's engine takes no record with a value out of range; OD's setting
         // file, running or not, takes no interval out of range (its save fails).
@@ -471,6 +483,29 @@ void RuxaSettingsChange::checkMaskVal(size_t index, const RuxaChangeItem& item,
         mRecords.maskValHeld() == RuxaMaskValHeld::Unreadable) {
         mChanges.push_back({index, &item});
     }
+}
+
+// The common mask by the command line's rule for it: a file of its kind in the mask folder, or
+// "none" to clear it. The engine cannot be asked which mask it holds: the recorded choice is the
+// one a change compares with.
+void RuxaSettingsChange::checkCommonMask(size_t index, const RuxaChangeItem& item,
+                                         RuxaChangeResult& result) {
+    const bool same = item.name == mRecords.commonMask();
+    if (same && mOptions.sameIsNoChange) {
+        return;
+    }
+    const std::vector<std::string>& files = mRecords.commonMaskFiles();
+    if (item.name != RUXA_MASK_NONE &&
+        std::find(files.begin(), files.end(), item.name) == files.end() &&
+        !mApp.isRuxaMaskFileOf(MADA, item.name.c_str())) {
+        RuxaChangeRefusal refusal;
+        refusal.code = RV_NOT_FOUND;
+        refusal.allowed.push_back(RUXA_MASK_NONE);
+        refusal.allowed.insert(refusal.allowed.end(), files.begin(), files.end());
+        refuse(index, RuxaChangeRule::NotListed, result, refusal);
+        return;
+    }
+    mChanges.push_back({index, &item});
 }
 
 }  // namespace tolvek

@@ -49,7 +49,8 @@ struct RuxacfgResult {
 // with what the camera allows for it now when show was asked for that.
 struct RuxacfgShownValue {
     const RuxaSetting* setting = nullptr;  // a setting; else
-    const RuxacfgMaskKey* mask = nullptr;  // a mask choice; neither: the common mask value
+    const RuxacfgMaskKey* mask = nullptr;  // a mask choice; else
+    bool commonMask = false;               // the common mask; none of them: its value
     bool holds = false;                    // it has a value (alarm times of a running OD may not)
     int64_t value = 0;
     int64_t low = 0;  // the range (detail)
@@ -57,7 +58,7 @@ struct RuxacfgShownValue {
     bool inRange = true;
     bool locked = false;                // the function's state lets no change through now
     std::string lockedWhy;              // why, in the check's words
-    const std::string* name = nullptr;  // a mask choice's file, or "none"
+    const std::string* name = nullptr;  // a mask choice's file (the common mask's), or "none"
     const std::vector<std::string>* files = nullptr;  // the files it may choose (detail)
     bool offerNone = false;                           // "none" may be chosen now (detail)
     bool cut = false;  // the folder held more entries than the listing examines (detail)
@@ -72,8 +73,8 @@ struct RuxacfgShownFunction {
     size_t count = 0;
 };
 
-// What show found: each function asked for, the common mask value, and (with detail) what each
-// value allows now.
+// What show found: each function asked for, the common mask value and the common mask, and
+// (with detail) what each value allows now.
 struct RuxacfgShown {
     int status = kRuxacfgOk;
     bool detail = false;
@@ -81,14 +82,15 @@ struct RuxacfgShown {
     std::vector<std::string> recovered;
     bool booted = false;  // a function runs (none running says nothing either way)
     std::vector<RuxacfgShownFunction> functions;
-    bool common = false;  // the common mask value was asked for, and read
+    bool common = false;     // the common mask value and file were asked for, and read
+    size_t commonFirst = 0;  // their values in `values`, the value first
     std::vector<RuxacfgShownValue> values;
     std::vector<std::string> errors;
 
     // Whether any function asked for could be read (or only the common value was asked for).
     bool anyRead() const;
-    // Whether there is anything to show: nothing when the common mask value, or what the
-    // values allow now, could not be read.
+    // Whether there is anything to show: nothing when the common mask or its value, or what
+    // the values allow now, could not be read.
     bool document() const { return !functions.empty() || common; }
 };
 
@@ -122,9 +124,9 @@ class Ruxacfg {
     Ruxacfg(const Ruxacfg&) = delete;
     Ruxacfg& operator=(const Ruxacfg&) = delete;
 
-    // The functions' settings (and with `common` the common mask value); `detail`: the ranges,
-    // locks and mask files each allows now, and the revision. A function that cannot be read
-    // has its error and the others are shown; status kRuxacfgFailed then.
+    // The functions' settings (and with `common` the common mask and its value); `detail`: the
+    // ranges, locks and mask files each allows now, and the revision. A function that cannot be
+    // read has its error and the others are shown; status kRuxacfgFailed then.
     RuxacfgShown show(const std::vector<RuxaFunction>& funcs, bool common, bool detail);
     // The settings an import sets on any camera, as KEY=VALUE pairs: all or none.
     int exportSettings(const std::vector<RuxaFunction>& funcs, bool common,

@@ -40,6 +40,9 @@ std::string failedStep(const RuxaChangeResult& result, const std::string& maskKe
         case RuxaChangeStep::MaskVal:
             return std::string("cannot record ") + kRuxacfgMaskValKey +
                    " in the platform configuration" + ruxacfgWhy(result.err, result.code);
+        case RuxaChangeStep::CommonMask:
+            return std::string("cannot choose ") + kRuxacfgCommonMaskKey +
+                   ruxacfgWhy(result.err, result.code);
         case RuxaChangeStep::EndJournal:
             return "cannot end the undo journal of the change" +
                    ruxacfgWhy(result.err, RV_IO_ERROR);
@@ -67,8 +70,13 @@ bool RuxacfgChange::apply(std::string& error) {
         error += "; nothing was changed";
         return false;
     }
-    // What an undo could not give back, function by function, newest first.
+    // What an undo could not give back, newest first: the common mask, then function by
+    // function.
     std::string faults;
+    if (mResult.commonKept) {
+        faults += std::string("\n") + kRuxacfgCommonMaskKey + " and " + kRuxacfgMaskValKey +
+                  " may keep the new choice: they could not be given back";
+    }
     for (const RuxaFunction func : mResult.undone) {
         const std::string name = ruxacfgFunctionName(func);
         const unsigned bits = mResult.undoFaults[func];

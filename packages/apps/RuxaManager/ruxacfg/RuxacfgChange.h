@@ -25,6 +25,8 @@ class RuxacfgRecords : public RuxaChangeRecords {
   public:
     explicit RuxacfgRecords(RuxaApp& app) : RuxaChangeRecords(app) {}
     using RuxaChangeRecords::load;
+    using RuxaChangeRecords::loadCommonMask;
+    using RuxaChangeRecords::loadCommonMaskFiles;
     using RuxaChangeRecords::loadMaskFiles;
     using RuxaChangeRecords::loadMasks;
     using RuxaChangeRecords::loadMaskVal;
@@ -42,6 +44,8 @@ class RuxacfgRecords : public RuxaChangeRecords {
     }
     bool maskFilesCut(const RuxacfgMaskKey& key) const { return maskFilesCut(key.type); }
     bool loadMaskVal(std::string& error);
+    bool loadCommonMask(std::string& error);
+    bool loadCommonMaskFiles(std::string& error);
 
   private:
     std::string readFailure(RuxaFunction func, const char* what, retval_t ret);

@@ -194,6 +194,8 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
         RuxaChangeItem item;
         if (key.mask != nullptr) {
             item = RuxaChangeItem::choice(key.mask->type, pair.value);
+        } else if (key.commonMask) {
+            item = RuxaChangeItem::commonMask(pair.value);
         } else {
             int64_t value = 0;
             if (!ruxacfgParseNumber(pair.value, value)) {
@@ -211,9 +213,11 @@ bool RuxacfgChange::check(const std::vector<RuxacfgPair>& pairs, std::vector<std
                                                          : OD;
         const bool loaded =
             key.maskVal ? mRecords.loadMaskVal(error)
-                        : mRecords.load(func, error) &&
-                              (key.mask == nullptr || (mRecords.loadMasks(func, error) &&
-                                                       mRecords.loadMaskFiles(*key.mask, error)));
+            : key.commonMask
+                ? mRecords.loadCommonMask(error) && mRecords.loadCommonMaskFiles(error)
+                : mRecords.load(func, error) &&
+                      (key.mask == nullptr || (mRecords.loadMasks(func, error) &&
+                                               mRecords.loadMaskFiles(*key.mask, error)));
         if (!loaded) {
             errors.push_back(error);
             continue;
@@ -259,6 +263,12 @@ std::vector<RuxacfgDiff> RuxacfgChange::diffs() const {
                 diff.key = kRuxacfgMaskValKey;
                 diff.oldValue = change.oldValue;
                 diff.newValue = change.newValue;
+                break;
+            case RuxaChangeItem::Kind::CommonMask:
+                diff.key = kRuxacfgCommonMaskKey;
+                diff.names = true;
+                diff.oldName = change.oldName;
+                diff.newName = change.newName;
                 break;
             case RuxaChangeItem::Kind::Setting:
                 diff.key = ruxacfgKey(ruxaSetting(item.setting));

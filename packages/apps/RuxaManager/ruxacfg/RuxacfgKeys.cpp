@@ -55,6 +55,10 @@ RuxacfgKeyRef ruxacfgLookup(const std::string& key) {
         ref.maskVal = true;
         return ref;
     }
+    if (key == kRuxacfgCommonMaskKey) {
+        ref.commonMask = true;
+        return ref;
+    }
     for (const RuxaSetting& setting : kRuxaSettings) {
         if (key == setting.key) {
             ref.setting = &setting;

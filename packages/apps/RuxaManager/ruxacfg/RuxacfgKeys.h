@@ -48,8 +48,8 @@ inline constexpr RuxacfgMaskKey kRuxacfgMaskKeys[kRuxacfgMaskKeyCount] = {
      "The wind mask file of face detection (a VWND file of the mask folder), or none."},
 };
 
-// The common mask value belongs to no function: it is recorded in the platform configuration
-// and shared by OD and FD.
+// The common mask and its value belong to no function: they are recorded in the platform
+// configuration and shared by OD and FD.
 constexpr const char kRuxacfgCommonWord[] = "common";
 constexpr const char kRuxacfgMaskValField[] = "maskVal";
 constexpr const char kRuxacfgMaskValKey[] = "common.maskVal";
@@ -58,20 +58,30 @@ constexpr const char kRuxacfgMaskValLabel[] = "Common mask value";
 constexpr const char kRuxacfgMaskValDescription[] =
     "The mask value of the mask that OD and FD share; it takes effect when a common mask is next "
     "given to the coprocessor.";
+constexpr const char kRuxacfgCommonMaskField[] = "maskFile";
+constexpr const char kRuxacfgCommonMaskKey[] = "common.maskFile";
+constexpr const char kRuxacfgCommonMaskLabel[] = "Common mask file";
+constexpr const char kRuxacfgCommonMaskDescription[] =
+    "The mask file that OD and FD share (a MADA file of the mask folder), given to the "
+    "coprocessor with the common mask value, or none to clear it.";
 
-// What a key names: a field of a function's record, a mask choice, or the common mask value.
+// What a key names: a field of a function's record, a mask choice, the common mask value or
+// the common mask.
 struct RuxacfgKeyRef {
     const RuxaSetting* setting = nullptr;
     const RuxacfgMaskKey* mask = nullptr;
     bool maskVal = false;
+    bool commonMask = false;
 
-    bool known() const { return setting != nullptr || mask != nullptr || maskVal; }
+    bool known() const { return setting != nullptr || mask != nullptr || maskVal || commonMask; }
     bool operator==(const RuxacfgKeyRef& other) const {
-        return setting == other.setting && mask == other.mask && maskVal == other.maskVal;
+        return setting == other.setting && mask == other.mask && maskVal == other.maskVal &&
+               commonMask == other.commonMask;
     }
 };
 
-// What a FUNC.FIELD (or common.maskVal) key names; known() is false for any other text.
+// What a FUNC.FIELD (or common.maskVal, common.maskFile) key names; known() is false for any
+// other text.
 RuxacfgKeyRef ruxacfgLookup(const std::string& key);
 std::string ruxacfgKey(const RuxaSetting& setting);
 std::string ruxacfgKey(const RuxacfgMaskKey& mask);

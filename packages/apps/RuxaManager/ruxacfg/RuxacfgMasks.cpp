@@ -76,6 +76,9 @@ bool digestFile(const std::string& name, int64_t& size, std::string& hex) {
 // The keys that may choose a file of the kind whose code is `code`.
 void appendKeysOf(JsonWriter& json, const char* code) {
     json.beginArray();
+    if (code != nullptr && strcmp(code, codeOf(MADA)) == 0) {
+        json.string(kRuxacfgCommonMaskKey);
+    }
     for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
         if (code != nullptr && strcmp(codeOf(key.type), code) == 0) {
             json.string(ruxacfgKey(key));
@@ -182,6 +185,9 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
         for (const std::string& key : file.chosenBy) {
             writer.string(key);
         }
+        if (file.commonMask) {
+            writer.string(kRuxacfgCommonMaskKey);
+        }
         writer.endArray();
         writer.constKey("commonMask");
         writer.boolean(file.commonMask);
@@ -195,6 +201,10 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
             writer.key(ruxacfgKey(kRuxacfgMaskKeys[i]).c_str());
             writer.string(choices[i]);
         }
+    }
+    if (commonRead == RV_OK) {
+        writer.key(kRuxacfgCommonMaskKey);
+        writer.string(common.c_str());
     }
     writer.endObject();
     writer.constKey("cut");

@@ -56,4 +56,21 @@ bool RuxacfgRecords::loadMaskVal(std::string& error) {
     return true;
 }
 
+bool RuxacfgRecords::loadCommonMask(std::string& error) {
+    if (loadCommonMask() != RV_OK) {
+        error = std::string("cannot read ") + kRuxacfgCommonMaskKey +
+                " from the platform configuration";
+        return false;
+    }
+    return true;
+}
+
+bool RuxacfgRecords::loadCommonMaskFiles(std::string& error) {
+    if (loadCommonMaskFiles() != RV_OK) {
+        error = std::string("cannot list the mask folder for ") + kRuxacfgCommonMaskKey;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tolvek

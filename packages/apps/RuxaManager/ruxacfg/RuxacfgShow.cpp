@@ -47,9 +47,10 @@ struct PeopleWords {
 };
 
 constexpr size_t kMaskValPiece = RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount;
-constexpr size_t kPieceCount = kMaskValPiece + 1;
+constexpr size_t kCommonMaskPiece = kMaskValPiece + 1;
+constexpr size_t kPieceCount = kCommonMaskPiece + 1;
 
-// The settings' rows, then the mask choices, then the common mask value.
+// The settings' rows, then the mask choices, then the common mask value and the common mask.
 constexpr PeopleWords wordsOf(size_t piece) {
     if (piece < RUXA_SETTING_COUNT) {
         const RuxaSetting& s = kRuxaSettings[piece];
@@ -59,7 +60,16 @@ constexpr PeopleWords wordsOf(size_t piece) {
         const RuxacfgMaskKey& k = kRuxacfgMaskKeys[piece - RUXA_SETTING_COUNT];
         return {k.field, k.label, "", k.description, nullptr, 0};
     }
-    return {kRuxacfgMaskValField, kRuxacfgMaskValLabel, "", kRuxacfgMaskValDescription, nullptr, 0};
+    if (piece == kMaskValPiece) {
+        return {
+            kRuxacfgMaskValField, kRuxacfgMaskValLabel, "", kRuxacfgMaskValDescription, nullptr, 0};
+    }
+    return {kRuxacfgCommonMaskField,
+            kRuxacfgCommonMaskLabel,
+            "",
+            kRuxacfgCommonMaskDescription,
+            nullptr,
+            0};
 }
 
 // Counts the characters it is given, and writes them where it has somewhere to.
@@ -212,6 +222,29 @@ size_t maskPiece(const RuxacfgMaskKey& key) {
     return RUXA_SETTING_COUNT + ruxacfgMaskIndex(key);
 }
 
+// A mask choice's member: the chosen file and, with detail, the values it may take now.
+void appendMaskChoice(JsonWriter& json, size_t piece, const RuxacfgShownValue& v) {
+    startSetting(json, piece);
+    json.string(v.name->c_str());
+    if (v.files != nullptr) {
+        json.constKey("values");
+        json.beginArray();
+        if (v.offerNone) {
+            json.string(RUXA_MASK_NONE);
+        }
+        for (const std::string& file : *v.files) {
+            json.string(file.c_str());
+        }
+        json.endArray();
+    }
+    if (v.cut) {
+        // More entries than the listing examines: other files of the kind are taken too.
+        json.constKey("valuesCut");
+        json.boolean(true);
+    }
+    json.endObject();
+}
+
 std::string unshowableName(const std::string& key) {
     return key +
            ": the chosen file's name cannot be shown on a line; choose another with 'ruxactl -Q'";
@@ -244,7 +277,11 @@ bool Ruxacfg::loadShown(const std::vector<RuxaFunction>& funcs, bool common, boo
         }
     }
     std::string error;
-    commonRead = !common || mRecords.loadMaskVal(error);
+    commonRead = !common || (mRecords.loadMaskVal(error) && mRecords.loadCommonMask(error));
+    if (commonRead && common && !ruxacfgCarriesName(mRecords.commonMask())) {
+        error = unshowableName(kRuxacfgCommonMaskKey);
+        commonRead = false;
+    }
     if (!commonRead) {
         errors.push_back(error);
     }
@@ -276,7 +313,7 @@ RuxacfgShown Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, 
     // says it is; when none does, it may be off or only idle, and that is not guessed.
     shown.booted = std::any_of(std::begin(kRuxacfgFunctions), std::end(kRuxacfgFunctions),
                                [&](RuxaFunction func) { return mRecords[func].running; });
-    shown.values.reserve(RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount + 1);
+    shown.values.reserve(RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount + 2);
     shown.functions.reserve(funcs.size());
     for (RuxaFunction func : funcs) {
         RuxacfgShownFunction f;
@@ -348,12 +385,32 @@ RuxacfgShown Ruxacfg::show(const std::vector<RuxaFunction>& funcs, bool common, 
         shown.functions.push_back(std::move(f));
     }
     if (common) {
+        RuxacfgShownValue file;
+        file.commonMask = true;
+        file.holds = true;
+        file.name = &mRecords.commonMask();
+        if (detail) {
+            std::string error;
+            if (!mRecords.loadCommonMaskFiles(error)) {
+                shown.errors.push_back(error);
+                shown.status = kRuxacfgFailed;
+                shown.functions.clear();
+                shown.values.clear();
+                return shown;
+            }
+            // The command line clears the common mask with "none" whatever else is chosen.
+            file.files = &mRecords.commonMaskFiles();
+            file.offerNone = true;
+            file.cut = mRecords.commonMaskFilesCut();
+        }
         shown.common = true;
+        shown.commonFirst = shown.values.size();
         RuxacfgShownValue v;
         v.holds = true;
         v.value = mRecords.maskVal();
         v.high = kRuxacfgMaskValMax;
         shown.values.push_back(std::move(v));
+        shown.values.push_back(std::move(file));
     }
     return shown;
 }
@@ -375,8 +432,9 @@ int Ruxacfg::exportSettings(const std::vector<RuxaFunction>& funcs, bool common,
         RuxacfgPair pair;
         pair.key = v.setting != nullptr ? ruxacfgKey(*v.setting)
                    : v.mask != nullptr  ? ruxacfgKey(*v.mask)
+                   : v.commonMask       ? std::string(kRuxacfgCommonMaskKey)
                                         : std::string(kRuxacfgMaskValKey);
-        if (v.mask != nullptr) {
+        if (v.name != nullptr) {
             pair.value = *v.name;
         } else if (v.holds) {
             ruxacfgAppendNumber(pair.value, v.value);
@@ -420,7 +478,9 @@ void Ruxacfg::appendShowLines(const RuxacfgShown& shown, std::string& out) {
         }
     }
     if (shown.common) {
-        appendLine(out, kRuxacfgMaskValKey, shown.values.back().value);
+        appendLine(out, kRuxacfgMaskValKey, shown.values[shown.commonFirst].value);
+        out += std::string(kRuxacfgCommonMaskKey) + "=" +
+               *shown.values[shown.commonFirst + 1].name + "\n";
     }
 }
 
@@ -469,6 +529,7 @@ std::string Ruxacfg::revision() {
         }
     }
     number(commonRead ? static_cast<int64_t>(mRecords.maskVal()) : kNotShown);
+    text(commonRead ? mRecords.commonMask() : std::string());
     char hex[17];
     snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return hex;
@@ -508,24 +569,7 @@ void Ruxacfg::appendShowJson(const RuxacfgShown& shown, std::string& out) {
         for (size_t i = f.first; i < f.first + f.count; ++i) {
             const RuxacfgShownValue& v = shown.values[i];
             if (v.mask != nullptr) {
-                startSetting(json, maskPiece(*v.mask));
-                json.string(v.name->c_str());
-                json.constKey("values");
-                json.beginArray();
-                if (v.offerNone) {
-                    json.string(RUXA_MASK_NONE);
-                }
-                for (const std::string& file : *v.files) {
-                    json.string(file.c_str());
-                }
-                json.endArray();
-                if (v.cut) {
-                    // More entries than the listing examines: other files of the kind are taken
-                    // too.
-                    json.constKey("valuesCut");
-                    json.boolean(true);
-                }
-                json.endObject();
+                appendMaskChoice(json, maskPiece(*v.mask), v);
                 continue;
             }
             const RuxaSetting& setting = *v.setting;
@@ -560,8 +604,10 @@ void Ruxacfg::appendShowJson(const RuxacfgShown& shown, std::string& out) {
         json.constKey("settings");
         json.beginObject();
         startSetting(json, kMaskValPiece);
-        appendValueAndRange(json, true, shown.values.back().value, 0, kRuxacfgMaskValMax);
+        appendValueAndRange(json, true, shown.values[shown.commonFirst].value, 0,
+                            kRuxacfgMaskValMax);
         json.endObject();
+        appendMaskChoice(json, kCommonMaskPiece, shown.values[shown.commonFirst + 1]);
         json.endObject();
         json.endObject();
     }
@@ -607,6 +653,16 @@ int Ruxacfg::get(const std::vector<std::string>& keys, bool json, std::string& o
                 continue;
             }
             got.push_back({key, Got::Kind::Number, mRecords.maskVal(), std::string()});
+            continue;
+        }
+        if (ref.commonMask) {
+            if (!mRecords.loadCommonMask(error)) {
+                errors.push_back(error);
+            } else if (!ruxacfgCarriesName(mRecords.commonMask())) {
+                errors.push_back(unshowableName(key));
+            } else {
+                got.push_back({key, Got::Kind::Name, 0, mRecords.commonMask()});
+            }
             continue;
         }
         func = ref.setting != nullptr ? ref.setting->func
