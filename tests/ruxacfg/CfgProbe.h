@@ -19,14 +19,15 @@ inline RunResult cfg(const std::vector<std::string>& args) {
     return r;
 }
 
-// Everything a change may touch: the engine (its mask data byte for byte), the four setting
-// files byte for byte and the recorded common mask value.
+// Everything a change may touch: the engine (its mask data byte for byte, its common mask), the
+// four setting files byte for byte and the recorded common mask and its value.
 inline std::string everything(SimCamera& cam) {
     std::string all = readFile(cam.root().path() + "/var/lib/ruxa-sim/engine");
     for (const char* func : {"od", "ta", "fd", "dis"}) {
         all += std::string("--- ") + func + "\n" + cam.settingFile(func);
     }
-    return all + "--- maskVal " + cam.pref(10, "persistent.ruxa.maskVal") + "\n";
+    return all + "--- maskVal " + cam.pref(10, "persistent.ruxa.maskVal") + "\n--- maskFile " +
+           cam.pref(10, "persistent.ruxa.maskDataFile") + "\n";
 }
 
 }  // namespace ruxatest

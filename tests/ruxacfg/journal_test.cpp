@@ -255,6 +255,50 @@ TEST(Journal, AReaderWhoMayNotUndoShowsNothingWhileAChangeWaits) {
     EXPECT_EQ(threeValues(cam), before);
 }
 
+// A common mask choice killed after the engine took the new mask but before the platform
+// configuration recorded it: the next run gives the engine the recorded mask (or none) again.
+// The engine cannot be asked which mask it holds, so only a record put back is told of.
+TEST(Journal, ACommonMaskChoiceKilledHalfWayIsUndone) {
+    if (!haveStrace()) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const std::string folder = "/usr/local/tolvek/app/conf/data/ruxa/";
+    struct Case {
+        const char* first;  // the choice before
+        std::vector<std::string> change;
+        int killAt;        // the journal, (the value,) the engine's state, then the record
+        const char* told;  // the line of the next run
+    };
+    const std::vector<Case> cases = {
+        {"mada_sample.dat", {"set", "common.maskFile=mada_b.dat"}, 3, ""},
+        {"none",
+         {"set", "common.maskVal=9", "common.maskFile=mada_b.dat"},
+         4,
+         "ruxacfg: an interrupted change was undone: common.maskVal, common.maskFile\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        SimCamera cam;
+        ASSERT_EQ(cam.ruxactl({"-b"}).status, 0);
+        const std::string dir = cam.root().path() + folder;
+        ruxatest::writeFile(dir + "mada_b.dat", ruxatest::readFile(dir + "mada_sample.dat"));
+        ASSERT_EQ(
+            cfg({"set", "common.maskVal=7", std::string("common.maskFile=") + c.first}).status, 0);
+        const std::string engineBefore = cam.show("commonMask.file");
+        const std::string recordBefore = cam.pref(10, "persistent.ruxa.maskDataFile");
+        killAtRename(c.killAt, c.change);
+        ASSERT_EQ(cam.show("commonMask.file"), folder + "mada_b.dat") << "the engine kept its mask";
+        ASSERT_EQ(cam.pref(10, "persistent.ruxa.maskDataFile"), recordBefore);
+
+        const RunResult r = cfg({"get", "common.maskFile", "common.maskVal"});
+        EXPECT_EQ(r.err, c.told);
+        EXPECT_EQ(r.out, std::string(c.first) + "\n7\n");
+        EXPECT_EQ(cam.show("commonMask.file"), engineBefore);
+        EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskDataFile"), recordBefore);
+        EXPECT_EQ(cam.pref(10, "persistent.ruxa.maskVal"), "7");
+    }
+}
+
 TEST(Journal, AChangeKilledBeforeItsFirstWriteIsNoUndoAndNoWord) {
     if (!haveStrace()) {
         GTEST_SKIP() << "needs strace";

@@ -838,6 +838,105 @@ TEST(RuxacfgMasks, AFailureUndoesTheMaskDataToo) {
     }
 }
 
+// The common mask as ruxacfg chooses it is the common mask ruxactl -Q 0 chooses, with the value
+// set beside it: the same engine, the same records, whether or not its functions run.
+TEST(RuxacfgCommonMask, ChoosesAndClearsAsRuxactlDoes) {
+    const std::vector<std::vector<std::string>> starts = {{"OD", "FD"}, {}};
+    for (const std::vector<std::string>& running : starts) {
+        SCOPED_TRACE(running.empty() ? "booted, nothing running" : "OD and FD running");
+        // What each step leaves, through one tool on its own camera.
+        const auto steps = [&](bool ruxactl) {
+            SimCamera cam;
+            bootAndStart(cam, running);
+            std::vector<std::string> after;
+            RunResult r = ruxactl
+                              ? cam.ruxactl({"-M", "9", "-Q", "0,mada_sample.dat"})
+                              : cfg({"set", "common.maskVal=9", "common.maskFile=mada_sample.dat"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(cam.show("commonMask.file"), std::string(kMaskDir) + "mada_sample.dat");
+            EXPECT_EQ(cam.show("commonMask.value"), "9");
+            after.push_back(everything(cam));
+            r = ruxactl ? cam.ruxactl({"-Q", "0,none"}) : cfg({"set", "common.maskFile=none"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(cam.show("commonMask.file"), "");
+            after.push_back(everything(cam));
+            return after;
+        };
+        EXPECT_EQ(steps(false), steps(true));
+    }
+}
+
+// The key in every reading and writing command: show, get, export and import (a camera's own
+// export is no change, another's gives the engine the mask), and a name of another kind refused.
+TEST(RuxacfgCommonMask, ShownExportedImportedAndRefused) {
+    std::string exported;
+    {
+        SimCamera cam;
+        bootAndStart(cam, {"OD", "FD"});
+        EXPECT_EQ(cfg({"get", "common.maskFile"}).out, "none\n");
+        const std::string before = everything(cam);
+        for (const char* name : {"vmsk_sample.dat", "nope.dat", "../mada_sample.dat"}) {
+            const std::string pair = std::string("common.maskFile=") + name;
+            RunResult r = cfg({"set", pair});
+            EXPECT_EQ(r.status, 1) << name;
+            EXPECT_EQ(r.err, "ruxacfg: " + pair +
+                                 ": not a mask file of this kind, allowed none, mada_sample.dat\n");
+        }
+        EXPECT_EQ(everything(cam), before);
+
+        ASSERT_EQ(cfg({"set", "common.maskFile=mada_sample.dat"}).status, 0);
+        EXPECT_EQ(cfg({"get", "common.maskFile", "common.maskVal"}).out, "mada_sample.dat\n128\n");
+        EXPECT_NE(cfg({"show", "common"}).out.find("common.maskFile=mada_sample.dat\n"),
+                  std::string::npos);
+        ruxatest::JsonFlat flat;
+        ASSERT_TRUE(flat.parse(cfg({"show", "--json", "common"}).out));
+        EXPECT_EQ(flat.values["common.settings.maskFile.value"], "mada_sample.dat");
+        EXPECT_EQ(flat.values["common.settings.maskFile.values[0]"], "none");
+        EXPECT_EQ(flat.values["common.settings.maskFile.values[1]"], "mada_sample.dat");
+        EXPECT_EQ(flat.values.count("common.settings.maskFile.values[2]"), 0u);
+        // ruxactl marks the same choice.
+        EXPECT_NE(cam.ruxactl({"-q", "0"}).out.find("mada_sample.dat *"), std::string::npos);
+
+        exported = cfg({"export"}).out;
+        EXPECT_NE(exported.find("\ncommon.maskVal=128\ncommon.maskFile=mada_sample.dat\n"),
+                  std::string::npos)
+            << exported;
+        const std::string file = cam.root().path() + "/settings.txt";
+        ruxatest::writeFile(file, exported);
+        RunResult r = cfg({"import", "--dry-run", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    SimCamera fresh;
+    bootAndStart(fresh, {});
+    const std::string file = fresh.root().path() + "/settings.txt";
+    ruxatest::writeFile(file, exported);
+    RunResult r = cfg({"import", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fresh.show("commonMask.file"), std::string(kMaskDir) + "mada_sample.dat");
+    EXPECT_EQ(fresh.pref(10, "persistent.ruxa.maskDataFile"),
+              std::string(kMaskDir) + "mada_sample.dat");
+    EXPECT_EQ(cfg({"export"}).out, exported);
+}
+
+// As with ruxactl -Q 0, a coprocessor that is not booted takes no common mask; ruxacfg changes
+// all or nothing, so neither the value set with it nor a cleared record stays.
+TEST(RuxacfgCommonMask, AnEngineThatRefusesLeavesEverythingAsItWas) {
+    SimCamera cam;
+    bootAndStart(cam, {"OD"});
+    ASSERT_EQ(cfg({"set", "common.maskFile=mada_sample.dat"}).status, 0);
+    copyMask(cam, "mada_sample.dat", "mada_b.dat");
+    cam.sim({"shutdown"});
+    const std::string before = everything(cam);
+    for (const char* choice : {"common.maskFile=none", "common.maskFile=mada_b.dat"}) {
+        RunResult r = cfg({"set", "common.maskVal=9", choice});
+        EXPECT_EQ(r.status, 1) << choice;
+        EXPECT_NE(r.err.find("ruxacfg: cannot choose common.maskFile"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; every change was undone\n"), std::string::npos) << r.err;
+        EXPECT_EQ(everything(cam), before) << choice;
+    }
+}
+
 TEST(RuxacfgImport, ExportImportExportGivesTheSameText) {
     std::string exported;
     {

@@ -27,16 +27,13 @@ namespace tolvek {
 namespace {
 
 const char* const kCodes[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
-// The common mask has no ruxacfg key: ruxactl -Q 0,NAME chooses it.
-constexpr const char kCommonMaskKey[] = "common.maskFile";
-
 std::string keyOf(RuxaMaskType type) {
     for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
         if (key.type == type) {
             return ruxacfgKey(key);
         }
     }
-    return kCommonMaskKey;
+    return kRuxacfgCommonMaskKey;
 }
 
 struct Listed {
