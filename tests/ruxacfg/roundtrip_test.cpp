@@ -164,6 +164,7 @@ class Walk {
         for (const std::string& kind : kMaskKinds) {
             writeAltMask(kind, 0x5a);
         }
+        writeAltMask("mada", 0x5a);
     }
 
     // The kind's sample with other data.
@@ -654,27 +655,27 @@ class Walk {
         return shown.substr(at + key.size() + 1, end - at - key.size() - 1) + "\n";
     }
 
-    // A mask choice of every kind in turn, through either front end (the common mask through
-    // ruxactl, which alone chooses it): none, the sample file or a second file of the kind. A
-    // choice taken is the one get and the listing then name.
+    // A mask choice of every kind in turn, the common mask's too, through either front end:
+    // none, the sample file or a second file of the kind. A choice taken is the one get and the
+    // listing then name.
     void everyKindChoice() {
         const int kind = std::stoi(mKinds->deal(mRng));
         const char* const samples[] = {"mada", "vmsk", "vmsk", "vvmf", "vded", "vwnd"};
-        const char* const keys[] = {"",           "od.maskFile",     "od.detFile",
-                                    "od.vmfFile", "fd.deadBandFile", "fd.windFile"};
+        const char* const keys[] = {"common.maskFile", "od.maskFile",     "od.detFile",
+                                    "od.vmfFile",      "fd.deadBandFile", "fd.windFile"};
         const std::string sample = samples[kind];
         std::string name = sample + "_sample.dat";
         const uint32_t draw = below(3);
         if (draw == 0) {
             name = kNone;
-        } else if (draw == 1 && kind != 0 && mAltReadable[sample]) {
+        } else if (draw == 1 && mAltReadable[sample]) {
             name = sample + "_alt.dat";
         }
         if (mSensor == "none") {
             return;
         }
         bool taken = false;
-        if (kind == 0 || below(2) == 0) {
+        if (below(2) == 0) {
             const std::vector<std::string> args = {"-Q", std::to_string(kind) + "," + name};
             const RunResult r = mCam->ruxactl(args);
             mLog += "  ruxactl " + joined(args) + (r.status == 0 ? "\n" : "  (refused)\n");
@@ -689,9 +690,7 @@ class Walk {
             return;  // OD without a mask and a detect area, a camera not booted for the common mask
         }
         ++mChangesMade;
-        if (kind != 0) {
-            EXPECT_EQ(cfg({"get", keys[kind]}).out, name + "\n") << "the steps:\n" << mLog;
-        }
+        EXPECT_EQ(cfg({"get", keys[kind]}).out, name + "\n") << "the steps:\n" << mLog;
         const RunResult listed = mCam->ruxactl({"-q", std::to_string(kind)});
         EXPECT_EQ(listed.out.find(name + " *\n") != std::string::npos, name != kNone)
             << listed.out << "the steps:\n"

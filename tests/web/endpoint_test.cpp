@@ -633,6 +633,30 @@ TEST_F(Endpoint, MaskUploadsAndDeletions) {
     EXPECT_FALSE(ruxatest::exists(folder + "area_1.dat"));
 }
 
+// The common mask the masks listing offers is a key of the settings like any other: chosen (as
+// ruxactl -Q 0 chooses it), listed as chosen, and a file of another kind refused.
+TEST_F(Endpoint, TheCommonMaskIsChosenThroughTheSettings) {
+    const std::string before = everything(cam);
+    Http got = request("POST", "/settings", "{\"common.maskFile\": \"vmsk_sample.dat\"}",
+                       {"HTTP_IF_MATCH=*"});
+    EXPECT_EQ(got.status, 422) << got.body;
+    EXPECT_EQ(got.json()["refused[0].values[1]"], "mada_sample.dat") << got.body;
+    EXPECT_EQ(everything(cam), before);
+
+    got = request("POST", "/settings", "{\"common.maskFile\": \"mada_sample.dat\"}",
+                  {"HTTP_IF_MATCH=" + etag(cam)});
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(got.json()["changes[0].key"], "common.maskFile");
+    EXPECT_EQ(got.json()["changes[0].old"], "none");
+    EXPECT_EQ(cam.show("commonMask.file"), "/usr/local/tolvek/app/conf/data/ruxa/mada_sample.dat");
+    auto masks = request("GET", "/masks").json();
+    EXPECT_EQ(masks["files[0].name"], "mada_sample.dat");
+    EXPECT_EQ(masks["files[0].keys[0]"], "common.maskFile");
+    EXPECT_EQ(masks["files[0].chosenBy[0]"], "common.maskFile");
+    EXPECT_EQ(request("GET", "/settings").json()["common.settings.maskFile.value"],
+              "mada_sample.dat");
+}
+
 // A request that finds the settings locked for the whole wait answers 503 and says who holds
 // them, a reader or another change, and which process: the page can tell its user to try again.
 TEST_F(Endpoint, ALockedCameraSaysWhoHoldsItsSettings) {

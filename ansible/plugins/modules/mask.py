@@ -39,10 +39,12 @@ options:
     description: The file's name on the camera; the base name of I(src) when not given.
     type: str
   key:
-    description: The key that chooses the file.
+    description:
+      - The key that chooses the file; C(common.maskFile) chooses the common OD/FD mask, which the
+        camera's coprocessor must be booted to take.
     type: str
     required: true
-    choices: [od.maskFile, od.detFile, od.vmfFile, fd.deadBandFile, fd.windFile]
+    choices: [od.maskFile, od.detFile, od.vmfFile, fd.deadBandFile, fd.windFile, common.maskFile]
 attributes:
   action_group:
     support: full

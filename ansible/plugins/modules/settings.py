@@ -33,7 +33,8 @@ options:
     description:
       - ruxacfg keys (C(func.field), for example C(od.interval)) and their values. Numbers in
         decimal (a float with no fraction is taken as the whole number), switches as 0 or 1 (or
-        true and false), mask choices as file names or C(none).
+        true and false), mask choices (C(common.maskFile), the common OD/FD mask, among them) as
+        file names or C(none).
       - Keys must match C(^[a-z]+\.[A-Za-z][A-Za-z0-9]*$); a value may not hold a line break.
     type: dict
     required: true

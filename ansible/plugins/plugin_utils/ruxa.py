@@ -30,7 +30,8 @@ REVISION_RE = re.compile(r'^[0-9a-f]+\Z')
 
 # The keys that choose a mask file. Which files they may take (name, kind, size, not chosen now)
 # is the camera's to judge: `ruxacfg upload` and `ruxacfg set` apply its rules.
-MASK_KEYS = ('od.maskFile', 'od.detFile', 'od.vmfFile', 'fd.deadBandFile', 'fd.windFile')
+MASK_KEYS = ('od.maskFile', 'od.detFile', 'od.vmfFile', 'fd.deadBandFile', 'fd.windFile',
+             'common.maskFile')
 
 # The ruxacfg that answers with revisions (so that a change is made on the revision previewed),
 # lists its mask files with their digests and dry-runs an upload.

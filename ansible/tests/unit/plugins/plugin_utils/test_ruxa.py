@@ -149,6 +149,7 @@ def test_diff_of():
 @pytest.mark.parametrize('name, key, why', [
     ('vmsk_lobby.dat', 'od.maskFile', None),
     ('any name the camera judges', 'fd.windFile', None),
+    ('mada_site.dat', 'common.maskFile', None),
     ('../x.dat', 'od.maskFile', 'not a path'),
     ('a/b.dat', 'od.detFile', 'not a path'),
     ('..', 'od.maskFile', 'not a path'),
