@@ -196,6 +196,9 @@ class RuxaApp {
     retval_t saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
                       int32_t size);
     retval_t genDefParamFile(String& retInfo);
+    // The boot's copy of one function's template, made over whatever its setting file holds:
+    // the repair of a file that cannot be read. Fails as genDefParamFile does, in its words.
+    retval_t restoreDefParamFile(RuxaFunction func, String& retInfo);
 
     // Object detection.
     retval_t enableOdOutput(RuxaOdOutputFlag output, String& retInfo);
@@ -360,6 +363,9 @@ class RuxaApp {
     retval_t saveDefaultRuxaData(RuxaFunction func);
     bool checkMaskType(RuxaMaskType type, const char* fullPathName);
     retval_t getODLimitation(RuxaOdState& od);
+    // Copies the template `name` of templateDir over the setting file of that name in settingDir.
+    retval_t copyTemplate(const String& name, const String& templateDir, const String& settingDir,
+                          String& retInfo);
 
     // Reads the live record (or the saved one when the function is not running), changes one
     // field, applies the record live and saves it.

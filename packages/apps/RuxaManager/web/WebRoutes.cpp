@@ -8,6 +8,7 @@
 
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
+#include "WebActions.h"
 #include "WebCredentials.h"
 #include "WebJsonBody.h"
 
@@ -81,8 +82,12 @@ WebResponse getSettings() {
     return response;
 }
 
-WebResponse getExport() {
-    CfgRun run = runCfg({"export"});
+WebResponse getExport(const WebRequest& request) {
+    std::vector<std::string> args = {"export"};
+    if (!webExportedFunctions(request.query, args)) {
+        return webError(400, {"functions= names od, ta, fd, dis or common, with commas between"});
+    }
+    CfgRun run = runCfg(args);
     if (run.status != kRuxacfgOk) {
         return webError(503, reasons(run));
     }
@@ -239,6 +244,7 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
                           : path == "/export" || path == "/masks" ? "GET, HEAD"
                           : path == "/import"                     ? "POST"
                           : mask                                  ? "PUT, DELETE"
+                          : webIsAction(path)                     ? "POST"
                                                                   : nullptr;
     if (allowed == nullptr) {
         return webError(404, {"no such resource"});
@@ -250,7 +256,7 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
     // HEAD is GET without the body, which webWrite leaves out.
     if (method == "GET" || method == "HEAD") {
         return path == "/settings" ? getSettings()
-               : path == "/export" ? getExport()
+               : path == "/export" ? getExport(request)
                                    : webListMasks();
     }
     // Everything else changes the camera.
@@ -273,6 +279,9 @@ WebResponse webAnswer(WebRequest& request, int bodyFd) {
     }
     if (method == "DELETE") {
         return webDeleteMask(name);
+    }
+    if (webIsAction(path)) {
+        return webAction(request);
     }
     return path == "/settings" ? postSettings(request) : postImport(request);
 }

@@ -5,6 +5,7 @@
 
 #include "OutOfMemory.h"
 #include "RuxaSignalHold.h"
+#include "WebResultCodes.h"
 #include "WebRoutes.h"
 
 int main() {
@@ -16,7 +17,9 @@ int main() {
     if (request.method != "GET" && request.method != "HEAD") {
         hold.emplace();
     }
-    const tolvek::WebResponse response = tolvek::webAnswer(request, STDIN_FILENO);
+    tolvek::WebResponse response = tolvek::webAnswer(request, STDIN_FILENO);
+    // People read these answers on the settings page: a result code goes out by name.
+    tolvek::webNameResultCodes(response);
     // Lost output is a failure: the server then answers an error of its own.
     return tolvek::webWrite(response, STDOUT_FILENO, request.method != "HEAD") ? 0 : 1;
 }
