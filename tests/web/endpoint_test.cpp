@@ -792,6 +792,8 @@ TEST_F(Endpoint, AnUnreadableSettingFileIsRepairedAlone) {
     got = request("GET", "/export", "", {"QUERY_STRING=functions=ta,fd,dis,common"});
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, cfg({"export", "ta", "fd", "dis", "common"}).out);
+    EXPECT_EQ(got.headers["Content-Disposition"],
+              "attachment; filename=\"ruxa-settings-ta-fd-dis-common.conf\"");
     EXPECT_NE(got.body.find("ta.gcRegionSens=70\n"), std::string::npos);
 
     // Without its template the repair fails in words and leaves the file as it was.

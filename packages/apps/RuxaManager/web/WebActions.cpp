@@ -161,6 +161,14 @@ bool webExportedFunctions(const std::string& query, std::vector<std::string>& ar
     }
 }
 
+std::string webExportFileName(const std::vector<std::string>& args) {
+    std::string name = "ruxa-settings";
+    for (size_t i = 1; i < args.size(); ++i) {
+        name += "-" + args[i];
+    }
+    return name + ".conf";
+}
+
 bool webIsAction(const std::string& path) {
     return routeOf(path) != nullptr;
 }

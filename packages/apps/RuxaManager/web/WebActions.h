@@ -26,6 +26,9 @@ WebResponse webAction(const WebRequest& request);
 // a page exports the functions that can be read while one cannot. Nothing when the query names
 // none; false when it names something else.
 bool webExportedFunctions(const std::string& query, std::vector<std::string>& args);
+// The name an export's file is given: ruxa-settings.conf, or with the functions it holds when it
+// holds only some ("ruxa-settings-ta-fd.conf"), so that a file is never taken for a whole one.
+std::string webExportFileName(const std::vector<std::string>& args);
 
 }  // namespace tolvek
 

@@ -93,7 +93,8 @@ WebResponse getExport(const WebRequest& request) {
     }
     WebResponse response;
     response.contentType = "text/plain; charset=utf-8";
-    response.header("Content-Disposition", "attachment; filename=\"ruxa-settings.conf\"");
+    response.header("Content-Disposition",
+                    "attachment; filename=\"" + webExportFileName(args) + "\"");
     response.body = std::move(run.out);
     return response;
 }
