@@ -442,8 +442,8 @@
     }
     const n = list.children.length;
     $('conflict-text').textContent = 'The settings were changed meanwhile, by another page or program: ' +
-      'nothing was applied. ' + (n ? 'Changed since you read them:' : 'No setting on this page differs now.') +
-      ' Your edits are kept; check them and apply again.';
+      'nothing was applied. Your edits are kept; check them and apply again. ' +
+      (n ? 'Changed since you read them:' : 'No setting on this page differs now.');
     $('conflict').hidden = false;
     say('The settings were changed meanwhile: nothing was applied; your edits are kept.');
     $('conflict').focus();

@@ -19,7 +19,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from webfixture import BIN, BUILD, SOURCE, ServedCamera, chromium, log_in, wait_for
+from webfixture import (BIN, BUILD, SOURCE, ServedCamera, chromium, log_in, viewport,
+                        wait_for)
 
 # axe-core, checked against the integrity pinned here before it is run in the page.
 AXE_VERSION = "4.14.1"
@@ -67,7 +68,7 @@ class PageCases:
             d.switch_to.window(d.window_handles[-1])
             d.close()
         d.switch_to.window(d.window_handles[0])
-        d.set_window_size(*self.size)
+        viewport(d, *self.size)
         d.get("about:blank")
         d.get_log("browser")
 
@@ -266,6 +267,7 @@ class PageCases:
         self.open_page()
         first = d.current_window_handle
         d.switch_to.new_window("tab")
+        viewport(d, *self.size)
         d.get(self.server.url)
         self.settle()
         second = d.current_window_handle

@@ -156,6 +156,14 @@ def chromium(width=1000, height=900, performance_log=False, extra=()):
     return driver
 
 
+def viewport(driver, width, height):
+    """Gives the tab a viewport of exactly this size, as a screen of it shows the page: a window
+    of the size would lose the browser's own bars, and headless Chromium keeps windows at least
+    500 pixels wide."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
 def log_in(driver, server):
     """Logs in as a user does at the browser's password prompt: its authentication cache then
     answers for every later request to the camera, from any tab, downloads included."""

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "RegularFile.h"
@@ -36,12 +38,9 @@ constexpr ActionRoute kActions[] = {
 };
 
 const ActionRoute* routeOf(const std::string& path) {
-    for (const ActionRoute& route : kActions) {
-        if (path == route.path) {
-            return &route;
-        }
-    }
-    return nullptr;
+    const ActionRoute* route = std::find_if(std::begin(kActions), std::end(kActions),
+                                            [&](const ActionRoute& r) { return path == r.path; });
+    return route == std::end(kActions) ? nullptr : route;
 }
 
 // The service's error texts of these operations in words for the owner, and whether the text
@@ -90,13 +89,15 @@ bool repairedFunction(const std::vector<WebJsonMember>& members, RuxaFunction& f
     if (members.size() != 1 || members[0].key != "function" || members[0].number) {
         return false;
     }
-    for (RuxaFunction f : {OD, TA, FD, DIS}) {
-        if (members[0].value == ruxacfgFunctionKey(f)) {
-            func = f;
-            return true;
-        }
+    static const RuxaFunction kRepaired[] = {OD, TA, FD, DIS};
+    const RuxaFunction* named =
+        std::find_if(std::begin(kRepaired), std::end(kRepaired),
+                     [&](RuxaFunction f) { return members[0].value == ruxacfgFunctionKey(f); });
+    if (named == std::end(kRepaired)) {
+        return false;
     }
-    return false;
+    func = *named;
+    return true;
 }
 
 WebResponse done(const ActionRoute& route, const std::vector<std::string>& undone,

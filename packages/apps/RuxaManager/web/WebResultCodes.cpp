@@ -6,6 +6,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tolvek {
 
 namespace {
@@ -51,12 +54,10 @@ bool isHexDigit(char c) {
 }  // namespace
 
 std::string webResultCodeWords(retval_t code) {
-    for (const CodeWords& row : kCodes) {
-        if (row.code == code) {
-            return std::string(row.name) + ": " + row.meaning;
-        }
-    }
-    return "a code of the platform that has no name";
+    const CodeWords* row = std::find_if(std::begin(kCodes), std::end(kCodes),
+                                        [code](const CodeWords& r) { return r.code == code; });
+    return row == std::end(kCodes) ? "a code of the platform that has no name"
+                                   : std::string(row->name) + ": " + row->meaning;
 }
 
 void webNameResultCodes(WebResponse& response) {
