@@ -1,3 +1,5 @@
+// The settings page's actions: the service's own operations for the camera's state, each under the
+// settings lock as ruxactl takes it, and the repair of a setting file from its template.
 #include "WebActions.h"
 
 #include <string.h>

@@ -64,27 +64,27 @@ void webNameResultCodes(WebResponse& response) {
     if (response.contentType != "application/json") {
         return;
     }
-    // " (0x" and eight hex digits and ")": the form of ruxacfg's lines, nothing a value holds.
-    static const char kStart[] = " (0x";
+    // " (0x", eight hex digits and ")": the form of ruxacfg's lines, nothing a value holds. The
+    // search looks for the "(" alone, rare in a document, so that the settings' document costs
+    // next to nothing.
+    static const char kStart[] = "(0x";
     constexpr size_t kStartSize = sizeof kStart - 1;
     constexpr size_t kDigits = 8;
     std::string& body = response.body;
-    size_t at = body.find(kStart);
-    while (at != std::string::npos) {
+    for (size_t at = body.find(kStart); at != std::string::npos; at = body.find(kStart, at + 1)) {
         const size_t digits = at + kStartSize;
-        bool code = digits + kDigits < body.size() && body[digits + kDigits] == ')';
+        bool code = at > 0 && body[at - 1] == ' ' && digits + kDigits < body.size() &&
+                    body[digits + kDigits] == ')';
         for (size_t i = 0; code && i < kDigits; ++i) {
             code = isHexDigit(body[digits + i]);
         }
-        if (!code) {
-            at = body.find(kStart, digits);
-            continue;
+        if (code) {
+            const uint32_t value =
+                static_cast<uint32_t>(strtoul(body.substr(digits, kDigits).c_str(), nullptr, 16));
+            const std::string words = "(" + webResultCodeWords(static_cast<retval_t>(value)) + ")";
+            body.replace(at, kStartSize + kDigits + 1, words);
+            at += words.size() - 1;
         }
-        const uint32_t value =
-            static_cast<uint32_t>(strtoul(body.substr(digits, kDigits).c_str(), nullptr, 16));
-        const std::string words = " (" + webResultCodeWords(static_cast<retval_t>(value)) + ")";
-        body.replace(at, kStartSize + kDigits + 1, words);
-        at = body.find(kStart, at + words.size());
     }
 }
 
