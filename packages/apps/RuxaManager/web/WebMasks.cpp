@@ -19,6 +19,7 @@
 #include "RuxacfgKeys.h"
 #include "WebBase64.h"
 #include "WebJsonBody.h"
+#include "WebResultCodes.h"
 #include "WebRoutes.h"
 
 namespace tolvek {
@@ -195,7 +196,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
         case RuxaMaskUploadFault::Choice:
         case RuxaMaskUploadFault::Save:
             return webError(500, {"cannot save " + name + " in the mask folder (" +
-                                  std::to_string(static_cast<uint32_t>(ret)) + ")"});
+                                  webResultCodeWords(ret) + ")"});
     }
     WebResponse response;
     response.status = replaced ? 200 : 201;
