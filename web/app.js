@@ -107,10 +107,12 @@
     return (f && f.settings && f.settings[name]) || null;
   }
 
-  // A setting's label with its function, for lists that mix functions.
+  // A setting's label with its function, for lists that mix functions (a function that cannot be
+  // read has no labels to give: its field's name stands in).
   function labelOf(key) {
     const s = setting(key);
-    return s ? s.label + ' (' + key.split('.')[0].toUpperCase() + ')' : key;
+    const [func, name] = key.split('.');
+    return (s ? s.label : name) + ' (' + func.toUpperCase() + ')';
   }
 
   // A value as people read it: a choice's name, a switch on or off, a number with its unit.
