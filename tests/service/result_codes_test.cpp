@@ -56,7 +56,7 @@ TEST(ResultCodes, EveryCodeOnceUnderItsOwnName) {
         }
     }
     EXPECT_EQ(ruxaResultWords(RV_NOT_INITIALIZED),
-              "RV_NOT_INITIALIZED: the function is not running");
+              "RV_NOT_INITIALIZED: not started or not open");
 }
 
 // A code outside the table is said to be one, in decimal: no number in hex reaches anybody.

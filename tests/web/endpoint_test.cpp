@@ -91,6 +91,7 @@ Http request(const std::string& method, const std::string& path, const std::stri
                                    : path == "/settings" && method == "GET" ? "show"
                                    : change                                 ? "change"
                                    : path == "/masks"                       ? "masks"
+                                   : path.rfind("/actions/", 0) == 0        ? "webAction"
                                                                             : "maskSaved",
                                    http.body);
     }
@@ -219,7 +220,7 @@ TEST_F(Endpoint, ChangesNeedTheUserThisOriginAndJson) {
     };
     for (std::vector<std::string> extra : refused) {
         extra.push_back("HTTP_IF_MATCH=*");
-        for (const char* path : {"/settings", "/import"}) {
+        for (const char* path : {"/settings", "/import", "/actions/shutdown"}) {
             const Http got = request("POST", path, body, extra);
             EXPECT_EQ(got.status, 403) << extra[0] << " " << path;
         }
@@ -267,6 +268,14 @@ TEST_F(Endpoint, PathsMethodsAndLimits) {
         {"POST", "/settings", "{}", {"HTTP_IF_MATCH=*", "CONTENT_LENGTH=-1"}, 413},
         {"DELETE", "/masks/../engine", "", {}, 422},
         {"DELETE", "/masks/none.dat", "", {}, 404},
+        {"GET", "/actions/shutdown", "", {}, 405},
+        {"POST", "/actions/reboot", "{}", {}, 404},
+        {"POST", "/actions/shutdown", "{\"now\": 1}", {}, 400},
+        {"POST", "/actions/shutdown", "", {}, 400},
+        {"POST", "/actions/repair", "{}", {}, 400},
+        {"POST", "/actions/repair", "{\"function\": \"common\"}", {}, 400},
+        {"GET", "/export", "", {"QUERY_STRING=functions=od,"}, 400},
+        {"GET", "/export", "", {"QUERY_STRING=functions=od,rm"}, 400},
     };
     const std::string before = everything(cam);
     for (const Case& c : cases) {
@@ -675,6 +684,8 @@ TEST_F(Endpoint, ALockedCameraSaysWhoHoldsItsSettings) {
          "the settings are locked by a reader (process " + pid + "); try again"},
         {LOCK_EX, "GET", "/masks", "",
          "the settings are locked by another change (process " + pid + "); try again"},
+        {LOCK_SH, "POST", "/actions/shutdown", "{}",
+         "the settings are locked by a reader (process " + pid + "); try again"},
     };
     const std::string before = everything(cam);
     for (const Case& c : cases) {
@@ -708,6 +719,7 @@ TEST_F(Endpoint, MaskAnswersTellOfAChangeUndoneFirst) {
     } cases[] = {
         {"GET", "/masks", "", 200},
         {"PUT", "/masks/area_9.dat", "{\"data\": \"TUFEQQ==\"}", 201},  // "MADA"
+        {"POST", "/actions/openDis", "{}", 200},
     };
     for (const auto& c : cases) {
         // Killed at its third replacement (the journal, OD's engine record, OD's file): the
@@ -725,6 +737,108 @@ TEST_F(Endpoint, MaskAnswersTellOfAChangeUndoneFirst) {
                   std::string::npos)
             << c.method << " " << c.path;
     }
+}
+
+// The camera's state changes through the service's own operations, with their checks: what the
+// engine refuses in the camera's present state is 409, in words, with the result code's name.
+TEST_F(Endpoint, StateActionsAsRuxactlTakesThem) {
+    // DIS opens with the switches saved last; a boot makes a missing setting file again.
+    cam.sim({"pref", "set", "9", "motpow_det", "false"});
+    const struct {
+        const char* action;
+        int status;
+        const char* error;
+        const char* booted;
+        const char* dis;
+    } steps[] = {
+        {"boot", 409,
+         "the coprocessor was not booted: the engine refused (RV_INVALID_OPERATION: the call is "
+         "not allowed in this state)",
+         "1", "0"},
+        {"closeDis", 409,
+         "DIS was not closed: the engine refused (RV_DIS_NOT_OPEN: DIS is not open)", "1", "0"},
+        {"openDis", 200, "", "1", "1"},
+        {"closeDis", 200, "", "1", "0"},
+        {"shutdown", 200, "", "0", "0"},
+        {"shutdown", 409,
+         "the coprocessor was not shut down: the engine refused (RV_NOT_INITIALIZED: not started "
+         "or not open)",
+         "0", "0"},
+        {"openDis", 409,
+         "DIS was not opened: the engine refused (RV_NOT_INITIALIZED: not started or not open)",
+         "0", "0"},
+        {"boot", 200, "", "1", "0"},
+    };
+    for (const auto& step : steps) {
+        if (std::string(step.action) == "boot" && step.status == 200) {
+            ASSERT_EQ(unlink(cam.settingPath("fd").c_str()), 0);
+        }
+        const Http got = request("POST", std::string("/actions/") + step.action, "{}");
+        EXPECT_EQ(got.status, step.status) << step.action << ": " << got.body;
+        auto doc = got.json();
+        EXPECT_EQ(step.status == 200 ? doc["done"] : doc["errors[0]"],
+                  step.status == 200 ? step.action : step.error)
+            << step.action;
+        EXPECT_EQ(cam.show("booted"), step.booted) << step.action;
+        EXPECT_EQ(cam.show("dis"), step.dis) << step.action;
+        if (std::string(step.action) == "openDis" && step.status == 200) {
+            EXPECT_EQ(cam.show("dis.suppressSlowMotion"), "0");
+        }
+    }
+    EXPECT_EQ(cam.settingFile("fd"),
+              ruxatest::readFile(cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/" +
+                                                  std::string("fd_stream_1.ini"))));
+}
+
+// A setting file that cannot be read is shown with its reason (the code by name), the others
+// still export, and the repair makes that file alone again from its template; a file that can be
+// read is never replaced.
+TEST_F(Endpoint, AnUnreadableSettingFileIsRepairedAlone) {
+    const std::string templ = ruxatest::readFile(
+        cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/od_stream_1.ini"));
+    ASSERT_EQ(cfg({"set", "od.interval=6", "ta.gcRegionSens=70"}).status, 0);
+    const std::string held = cam.settingFile("od");
+    Http got = request("POST", "/actions/repair", "{\"function\": \"od\"}");
+    EXPECT_EQ(got.status, 409) << got.body;
+    EXPECT_EQ(got.json()["errors[0]"],
+              "the OD setting file can be read: there is nothing to repair");
+    EXPECT_EQ(cam.settingFile("od"), held);
+
+    std::string spoiled = held;
+    spoiled.replace(spoiled.find("interval=6"), 10, "interval=x");
+    ruxatest::writeFile(cam.settingPath("od"), spoiled);
+    got = request("GET", "/settings");
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.json()["od.error"],
+              "cannot read the OD setting file (RV_INVALID_VALUE: a value is not one the call takes)");
+    EXPECT_EQ(got.json()["ta.settings.gcRegionSens.value"], "70");
+    EXPECT_EQ(request("GET", "/export").status, 503);
+    got = request("GET", "/export", "", {"QUERY_STRING=functions=ta,fd,dis,common"});
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, cfg({"export", "ta", "fd", "dis", "common"}).out);
+    EXPECT_EQ(got.headers["Content-Disposition"],
+              "attachment; filename=\"ruxa-settings-ta-fd-dis-common.conf\"");
+    EXPECT_NE(got.body.find("ta.gcRegionSens=70\n"), std::string::npos);
+
+    // Without its template the repair fails in words and leaves the file as it was.
+    const std::string templatePath =
+        cam.root().local("/usr/local/tolvek/app/conf/data/ruxa/od_stream_1.ini");
+    ASSERT_EQ(rename(templatePath.c_str(), (templatePath + ".away").c_str()), 0);
+    got = request("POST", "/actions/repair", "{\"function\": \"od\"}");
+    EXPECT_EQ(got.status, 500) << got.body;
+    EXPECT_EQ(got.json()["errors[0]"],
+              "the OD setting file was not made from its template: a setting template could not "
+              "be opened (RV_NOT_FOUND: not found)");
+    EXPECT_EQ(cam.settingFile("od"), spoiled);
+    ASSERT_EQ(rename((templatePath + ".away").c_str(), templatePath.c_str()), 0);
+
+    const std::string ta = cam.settingFile("ta");
+    got = request("POST", "/actions/repair", "{\"function\": \"od\"}");
+    EXPECT_EQ(got.status, 200) << got.body;
+    EXPECT_EQ(got.json()["function"], "od");
+    EXPECT_EQ(cam.settingFile("od"), templ);
+    EXPECT_EQ(cam.settingFile("ta"), ta);
+    EXPECT_EQ(request("GET", "/export").status, 200);
 }
 
 // Without the rights it needs on the camera, the program says so, with the system's reason.

@@ -2,7 +2,9 @@
 by scripts/web-server (lighttpd on a free loopback port, a new password each start), and a
 headless Chromium logged in as the user.
 
-Every wait is bounded; every server is stopped at the end of its test."""
+Every wait is bounded; every server is stopped at the end of its test. The bounds are those of a
+loaded two-core machine running the whole suite in parallel (ctest -j): each wait ends as soon as
+its condition holds, so a long bound costs nothing when the machine is idle."""
 
 import json
 import os
@@ -21,7 +23,11 @@ BIN = os.path.join(BUILD, "bin")
 USER = "admin"
 
 
-def wait_for(what, check, timeout=10.0, step=0.05):
+# The longest any one wait of a test may take: a page's requests, a server's start, a browser's.
+WAIT = float(os.environ.get("RUXA_WEB_WAIT", "60"))
+
+
+def wait_for(what, check, timeout=WAIT, step=0.05):
     """Polls check() until it returns something true, at most timeout seconds."""
     end = time.monotonic() + timeout
     while True:
@@ -52,7 +58,7 @@ class Camera:
 
     def run(self, tool, *args, check=True):
         return subprocess.run([os.path.join(BIN, tool), *args], env=self.env, check=check,
-                              capture_output=True, text=True, timeout=30)
+                              capture_output=True, text=True, timeout=WAIT)
 
     def sim(self, *args):
         return self.run("ruxa-sim", "--root", self.root, *args).stdout
@@ -74,18 +80,18 @@ class Camera:
 
 
 class Server:
-    """scripts/web-server for one camera, until stop()."""
+    """scripts/web-server for one camera, until stop(); `build` holds the bin/ruxa-web it serves."""
 
-    def __init__(self, camera, state):
+    def __init__(self, camera, state, build=BUILD):
         self.state = state
         self.log = open(os.path.join(state, "web-server.log"), "w+")
         self.proc = subprocess.Popen(
-            [os.path.join(SOURCE, "scripts/web-server"), BUILD, camera.root, state],
+            [os.path.join(SOURCE, "scripts/web-server"), build, camera.root, state],
             stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         address = os.path.join(state, "web-address")
         try:
             wait_for("the web server to answer",
-                     lambda: os.path.exists(address) or self.proc.poll() is not None, 15)
+                     lambda: os.path.exists(address) or self.proc.poll() is not None)
         except AssertionError:
             self.stop()
             raise
@@ -118,10 +124,15 @@ class ServedCamera(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="ruxa-web-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.camera = Camera(self.tmp, self.start_functions)
-        state = os.path.join(self.tmp, "state")
+        self.server = self.serve()
+
+    def serve(self, build=BUILD, name="state"):
+        """A server for the camera (another one beside the first takes another `name`)."""
+        state = os.path.join(self.tmp, name)
         os.mkdir(state)
-        self.server = Server(self.camera, state)
-        self.addCleanup(self.server.stop)
+        server = Server(self.camera, state, build)
+        self.addCleanup(server.stop)
+        return server
 
 
 def chromium(width=1000, height=900, performance_log=False, extra=()):
@@ -140,9 +151,17 @@ def chromium(width=1000, height=900, performance_log=False, extra=()):
     options.set_capability("goog:loggingPrefs",
                            {"browser": "ALL", **({"performance": "ALL"} if performance_log else {})})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_page_load_timeout(20)
-    driver.set_script_timeout(20)
+    driver.set_page_load_timeout(WAIT)
+    driver.set_script_timeout(WAIT)
     return driver
+
+
+def viewport(driver, width, height):
+    """Gives the tab a viewport of exactly this size, as a screen of it shows the page: a window
+    of the size would lose the browser's own bars, and headless Chromium keeps windows at least
+    500 pixels wide."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
 
 def log_in(driver, server):

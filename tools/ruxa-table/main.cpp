@@ -193,6 +193,9 @@ std::string schemaDefinitions() {
             if (s.kind != RuxaValueKind::Number) {
                 Json names = Json::array();
                 names.push(Json::str("choices"));
+                if (s.kind == RuxaValueKind::Switch) {
+                    names.push(Json::str("switch"));
+                }
                 setting.add("required", names);
             }
             properties.add(s.field, setting);

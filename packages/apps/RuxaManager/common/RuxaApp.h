@@ -219,6 +219,9 @@ class RuxaApp {
     retval_t saveFile(const char* fullPathName, const char* tempPath, const char* copyBuf,
                       int32_t size);
     retval_t genDefParamFile(String& retInfo);
+    // The boot's copy of one function's template, made over whatever its setting file holds:
+    // the repair of a file that cannot be read. Fails as genDefParamFile does, in its words.
+    retval_t restoreDefParamFile(RuxaFunction func, String& retInfo);
 
     // A change of any set of settings, mask choices and the common mask value: checked whole,
     // then applied and saved function by function (RuxaSettingsChange, which a front end that
@@ -366,6 +369,9 @@ class RuxaApp {
     retval_t saveDefaultRuxaData(RuxaFunction func);
     bool checkMaskType(RuxaMaskType type, const char* fullPathName);
     retval_t getODLimitation(RuxaOdState& od);
+    // Copies the template `name` of templateDir over the setting file of that name in settingDir.
+    retval_t copyTemplate(const String& name, const String& templateDir, const String& settingDir,
+                          String& retInfo);
 
     // Puts the data of the function's chosen mask files (OD, FD) into a record going to its
     // running engine, read into buffers; fails when a chosen file cannot be read.

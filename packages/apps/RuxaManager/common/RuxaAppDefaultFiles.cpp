@@ -1,4 +1,5 @@
-// Setting files seeded from templates after boot, and the replace-by-rename file writer.
+// Setting files seeded from templates after boot, one made again from its template on request,
+// and the replace-by-rename file writer.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -96,8 +97,6 @@ retval_t RuxaApp::genDefParamFile(String& retInfo) {
 
     for (RuxaFunction func : kFunctions) {
         const String name = getRuxaSettingFile(func);
-        String source(templateDir);
-        source.append(name);
         String destination(settingDir);
         destination.append(name);
 
@@ -116,43 +115,64 @@ retval_t RuxaApp::genDefParamFile(String& retInfo) {
                 return RV_IO_ERROR;
             }
         }
+        const retval_t copied = copyTemplate(name, templateDir, settingDir, retInfo);
+        if (copied != RV_OK) {
+            return copied;
+        }
+    }
+    return RV_OK;
+}
 
-        LocalPath localSource(source.c_str());
-        FileHolder file(localSource.c_str() ? openTemplate(localSource.c_str()) : nullptr);
-        if (file.get() == nullptr) {
-            retInfo.append(" error, fopen fail.");
-            return RV_NOT_FOUND;
-        }
-        long size = 0;
-        if (fseek(file.get(), 0, SEEK_END) == 0) {
-            size = ftell(file.get());
-        }
-        rewind(file.get());
-        if (size == 0) {
-            retInfo.append(" error, ftell return 0.");
-            return RV_UNKNOWN;
-        }
-        if (size < 0 || size > INT32_MAX) {
-            retInfo.append(" error, fread fail.");
-            return RV_IO_ERROR;
-        }
-        BufferHolder buffer(static_cast<size_t>(size));
-        if (buffer.get() == nullptr) {
-            retInfo.append(" error, buffer is NULL.");
-            return RV_OUT_OF_MEMORY;
-        }
-        if (fread(buffer.get(), 1, static_cast<size_t>(size), file.get()) !=
-            static_cast<size_t>(size)) {
-            retInfo.append(" error, fread fail.");
-            return RV_IO_ERROR;
-        }
-        file.close();
-        retval_t saved = saveFile(destination.c_str(), settingDir.c_str(), buffer.get(),
-                                  static_cast<int32_t>(size));
-        if (saved != RV_OK) {
-            retInfo.append(" error, save file fail.");
-            return saved;
-        }
+retval_t RuxaApp::restoreDefParamFile(RuxaFunction func, String& retInfo) {
+    CStringHolder templateValue(StrCreate(""));
+    const String templateDir = configuredDir(mPref, RUXA_TEMPLATE_PATH_KEY,
+                                             DEFAULT_RUXA_TEMPLATE_PATH, templateValue.get());
+    const String settingDir = getRuxaSettingDir();
+    return copyTemplate(getRuxaSettingFile(func), templateDir, settingDir, retInfo);
+}
+
+retval_t RuxaApp::copyTemplate(const String& name, const String& templateDir,
+                               const String& settingDir, String& retInfo) {
+    String source(templateDir);
+    source.append(name);
+    String destination(settingDir);
+    destination.append(name);
+
+    LocalPath localSource(source.c_str());
+    FileHolder file(localSource.c_str() ? openTemplate(localSource.c_str()) : nullptr);
+    if (file.get() == nullptr) {
+        retInfo.append(" error, fopen fail.");
+        return RV_NOT_FOUND;
+    }
+    long size = 0;
+    if (fseek(file.get(), 0, SEEK_END) == 0) {
+        size = ftell(file.get());
+    }
+    rewind(file.get());
+    if (size == 0) {
+        retInfo.append(" error, ftell return 0.");
+        return RV_UNKNOWN;
+    }
+    if (size < 0 || size > INT32_MAX) {
+        retInfo.append(" error, fread fail.");
+        return RV_IO_ERROR;
+    }
+    BufferHolder buffer(static_cast<size_t>(size));
+    if (buffer.get() == nullptr) {
+        retInfo.append(" error, buffer is NULL.");
+        return RV_OUT_OF_MEMORY;
+    }
+    if (fread(buffer.get(), 1, static_cast<size_t>(size), file.get()) !=
+        static_cast<size_t>(size)) {
+        retInfo.append(" error, fread fail.");
+        return RV_IO_ERROR;
+    }
+    file.close();
+    retval_t saved =
+        saveFile(destination.c_str(), settingDir.c_str(), buffer.get(), static_cast<int32_t>(size));
+    if (saved != RV_OK) {
+        retInfo.append(" error, save file fail.");
+        return saved;
     }
     return RV_OK;
 }

@@ -14,7 +14,7 @@ const RuxaResultCode kRuxaResultCodes[kRuxaResultCodeCount] = {
     {RV_INVALID_INDEX, "RV_INVALID_INDEX", "an index or a combination is out of range"},
     {RV_OUT_OF_MEMORY, "RV_OUT_OF_MEMORY", "out of memory or engine instances"},
     {RV_NOT_FOUND, "RV_NOT_FOUND", "not found"},
-    {RV_NOT_INITIALIZED, "RV_NOT_INITIALIZED", "the function is not running"},
+    {RV_NOT_INITIALIZED, "RV_NOT_INITIALIZED", "not started or not open"},
     {RV_PERMISSION_DENIED, "RV_PERMISSION_DENIED", "not permitted"},
     {RV_EXIST, "RV_EXIST", "it exists already"},
     {RV_TIMEOUT, "RV_TIMEOUT", "timed out"},

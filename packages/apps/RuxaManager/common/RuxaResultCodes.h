@@ -14,7 +14,7 @@ namespace tolvek {
 struct RuxaResultCode {
     retval_t code;
     const char* name;     // "RV_NOT_INITIALIZED"
-    const char* meaning;  // "the function is not running"
+    const char* meaning;  // "not started or not open"
 };
 
 constexpr size_t kRuxaResultCodeCount = 25;
@@ -24,7 +24,7 @@ extern const RuxaResultCode kRuxaResultCodes[kRuxaResultCodeCount];
 const RuxaResultCode* ruxaResultCode(retval_t code);
 // "RV_NOT_INITIALIZED", or "" for a code the platform does not name.
 const char* ruxaResultName(retval_t code);
-// "RV_NOT_INITIALIZED: the function is not running"; a code the platform does not name is given
+// "RV_NOT_INITIALIZED: not started or not open"; a code the platform does not name is given
 // in decimal with a word that says so.
 std::string ruxaResultWords(retval_t code);
 

@@ -35,8 +35,9 @@ bool holdsValue(const RuxaSetting& setting, const RuxacfgRecord& record) {
 }
 
 // What show --json says of a setting whatever the camera holds: its member name and its words
-// for people (label, unit, description and the names of its values), up to "value". Put
-// together as the program compiles, a document costs one copy of each.
+// for people (label, unit, description and the names of its values, and whether it is a switch,
+// which a page shows as one box to tick), up to "value". Put together as the program compiles,
+// a document costs one copy of each.
 struct PeopleWords {
     const char* field;
     const char* label;
@@ -44,6 +45,7 @@ struct PeopleWords {
     const char* description;
     const RuxaChoice* choices;
     size_t choiceCount;
+    bool isSwitch;
 };
 
 constexpr size_t kMaskValPiece = RUXA_SETTING_COUNT + kRuxacfgMaskKeyCount;
@@ -54,22 +56,34 @@ constexpr size_t kPieceCount = kCommonMaskPiece + 1;
 constexpr PeopleWords wordsOf(size_t piece) {
     if (piece < RUXA_SETTING_COUNT) {
         const RuxaSetting& s = kRuxaSettings[piece];
-        return {s.field, s.label, s.unit, s.description, s.choices, s.choiceCount};
+        return {s.field,
+                s.label,
+                s.unit,
+                s.description,
+                s.choices,
+                s.choiceCount,
+                s.kind == RuxaValueKind::Switch};
     }
     if (piece < kMaskValPiece) {
         const RuxacfgMaskKey& k = kRuxacfgMaskKeys[piece - RUXA_SETTING_COUNT];
-        return {k.field, k.label, "", k.description, nullptr, 0};
+        return {k.field, k.label, "", k.description, nullptr, 0, false};
     }
     if (piece == kMaskValPiece) {
-        return {
-            kRuxacfgMaskValField, kRuxacfgMaskValLabel, "", kRuxacfgMaskValDescription, nullptr, 0};
+        return {kRuxacfgMaskValField,
+                kRuxacfgMaskValLabel,
+                "",
+                kRuxacfgMaskValDescription,
+                nullptr,
+                0,
+                false};
     }
     return {kRuxacfgCommonMaskField,
             kRuxacfgCommonMaskLabel,
             "",
             kRuxacfgCommonMaskDescription,
             nullptr,
-            0};
+            0,
+            false};
 }
 
 // Counts the characters it is given, and writes them where it has somewhere to.
@@ -128,6 +142,9 @@ constexpr void writePiece(PieceSink& sink, const PeopleWords& w) {
             sink.put('}');
         }
         sink.put(']');
+    }
+    if (w.isSwitch) {
+        sink.put(", \"switch\": true");
     }
     sink.put(", \"value\": ");
 }

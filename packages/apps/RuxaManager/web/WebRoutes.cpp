@@ -10,6 +10,7 @@
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
+#include "WebActions.h"
 #include "WebCredentials.h"
 #include "WebJsonBody.h"
 
@@ -74,7 +75,22 @@ WebResponse getSettings(const WebRequest&, const std::string&) {
     return response;
 }
 
-WebResponse getExport(const WebRequest&, const std::string&) {
+WebResponse getExport(const WebRequest& request, const std::string&) {
+    // ?functions= names those to export (the page's, while one cannot be read); none, all.
+    std::vector<std::string> args = {"export"};
+    if (!webExportedFunctions(request.query, args)) {
+        return webError(400, {"functions= names od, ta, fd, dis or common, with commas between"});
+    }
+    std::vector<RuxaFunction> funcs;
+    bool common = args.size() == 1;
+    for (size_t i = 1; i < args.size(); ++i) {
+        RuxaFunction func = OD;
+        if (args[i] == kRuxacfgCommonWord) {
+            common = true;
+        } else if (ruxacfgParseFunction(args[i].c_str(), func)) {
+            funcs.push_back(func);
+        }
+    }
     RuxacfgSession session(RuxacfgHold::Shared, "ruxa-web");
     WebResponse response;
     if (!admitted(session, response)) {
@@ -82,11 +98,13 @@ WebResponse getExport(const WebRequest&, const std::string&) {
     }
     std::vector<RuxacfgPair> pairs;
     std::vector<std::string> errors;
-    if (session.cfg().exportSettings(allFunctions(), true, pairs, errors) != kRuxacfgOk) {
+    if (session.cfg().exportSettings(args.size() == 1 ? allFunctions() : funcs, common, pairs,
+                                     errors) != kRuxacfgOk) {
         return webError(503, errors);
     }
     response.contentType = "text/plain; charset=utf-8";
-    response.header("Content-Disposition", "attachment; filename=\"ruxa-settings.conf\"");
+    response.header("Content-Disposition",
+                    "attachment; filename=\"" + webExportFileName(args) + "\"");
     Ruxacfg::appendExport(pairs, response.body);
     return response;
 }
@@ -216,11 +234,18 @@ struct WebRoute {
     WebResponse (*answer)(const WebRequest& request, const std::string& name);
 };
 
+// The page's state actions and a function's repair: WebActions says which and does them.
+WebResponse action(const WebRequest& request, const std::string&) {
+    return webAction(request);
+}
+
 const WebRoute kRoutes[] = {
-    {"/settings", "GET", getSettings}, {"/settings", "POST", postSettings},
-    {"/export", "GET", getExport},     {"/import", "POST", postImport},
-    {"/masks", "GET", listMasks},      {"/masks/", "PUT", putMask},
-    {"/masks/", "DELETE", deleteMask},
+    {"/settings", "GET", getSettings},     {"/settings", "POST", postSettings},
+    {"/export", "GET", getExport},         {"/import", "POST", postImport},
+    {"/masks", "GET", listMasks},          {"/masks/", "PUT", putMask},
+    {"/masks/", "DELETE", deleteMask},     {"/actions/boot", "POST", action},
+    {"/actions/shutdown", "POST", action}, {"/actions/openDis", "POST", action},
+    {"/actions/closeDis", "POST", action}, {"/actions/repair", "POST", action},
 };
 
 bool routeTakes(const WebRoute& route, const std::string& path) {

@@ -16,7 +16,7 @@ int main() {
     if (request.method != "GET" && request.method != "HEAD") {
         hold.emplace();
     }
-    const tolvek::WebResponse response = tolvek::webAnswer(request, STDIN_FILENO);
+    tolvek::WebResponse response = tolvek::webAnswer(request, STDIN_FILENO);
     // Lost output is a failure: the server then answers an error of its own.
     return tolvek::webWrite(response, STDOUT_FILENO, request.method != "HEAD") ? 0 : 1;
 }
