@@ -1,9 +1,12 @@
 // The table of settings and everything that takes its rows: each row is found, with its letter,
 // range, key, words and names, in ruxactl's option table, help and manual page, in ruxacfg's
-// keys, show --json and manual page, in the JSON Schema, in both completions and in the
-// setting files. A consumer that loses a row, or holds another range or name, fails here.
+// keys, show --json and manual page, in the JSON Schema, in both completions, in the Ansible
+// settings module's documentation and in the setting files. A consumer that loses a row, or holds
+// another range or name, fails here.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -322,6 +325,63 @@ TEST(SettingsTable, ShippedFilesHoldEachRow) {
         }
         EXPECT_EQ(offered, namedValues(s));
     }
+}
+
+// The settings module of the Ansible collection lists every key, a description item each, with
+// the row's label, unit and values; no key is listed twice or that the table lacks.
+TEST(SettingsTable, AnsibleModuleDocsListEachKey) {
+    const std::string module = source("ansible/plugins/modules/settings.py");
+    const size_t begin = module.find("ruxa-table begin");
+    const size_t end = module.find("ruxa-table end");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    // Each item unfolded onto one line and unquoted, by its key.
+    std::map<std::string, std::string> items;
+    std::string item;
+    const auto keep = [&items, &item]() {
+        std::smatch m;
+        if (!item.empty()) {
+            ASSERT_TRUE(std::regex_match(item, m, std::regex("'C\\(([a-zA-Z.]+)\\) (.*)'")))
+                << item;
+            EXPECT_TRUE(
+                items.emplace(m[1], std::regex_replace(m[2].str(), std::regex("''"), "'")).second)
+                << m[1];
+        }
+        item.clear();
+    };
+    std::istringstream lines(module.substr(module.find('\n', begin) + 1, end - begin));
+    for (std::string line; std::getline(lines, line) && line.find("ruxa-table end") == line.npos;) {
+        if (line.rfind("      - ", 0) == 0) {
+            keep();
+            item = line.substr(8);
+        } else {
+            ASSERT_EQ(line.rfind("        ", 0), 0u) << line;
+            item += " " + line.substr(8);
+        }
+    }
+    keep();
+    for (const RuxaSetting& s : kRuxaSettings) {
+        SCOPED_TRACE(s.key);
+        ASSERT_EQ(items.count(s.key), 1u);
+        const std::string& text = items[s.key];
+        const std::string unit = *s.unit == 0 ? "" : std::string(" (") + s.unit + ")";
+        EXPECT_EQ(text.rfind(std::string(s.label) + unit + ". ", 0), 0u) << text;
+        for (uint8_t i = 0; i < s.choiceCount; ++i) {
+            EXPECT_NE(text.find(std::to_string(s.choices[i].value) + " " + s.choices[i].name),
+                      std::string::npos);
+        }
+        if (s.kind == RuxaValueKind::Number && s.limit == tolvek::RuxaLimit::None) {
+            EXPECT_NE(text.find(std::to_string(s.low) + " to " + std::to_string(s.high)),
+                      std::string::npos);
+        }
+    }
+    for (const tolvek::RuxacfgMaskKey& k : tolvek::kRuxacfgMaskKeys) {
+        ASSERT_EQ(items.count(k.key), 1u) << k.key;
+        EXPECT_EQ(items[k.key].rfind(std::string(k.label) + ". ", 0), 0u) << items[k.key];
+    }
+    EXPECT_EQ(items.count(tolvek::kRuxacfgMaskValKey), 1u);
+    EXPECT_EQ(items.count(tolvek::kRuxacfgCommonMaskKey), 1u);
+    EXPECT_EQ(items.size(), std::size(kRuxaSettings) + tolvek::kRuxacfgMaskKeyCount + 2);
 }
 
 // The row's key in the setting file is the one the setting files take: a saved record holds

@@ -1,13 +1,14 @@
 // ruxa-table: writes what the files that ship with the tools take from the table of settings,
 // so that none of them lists a setting by hand: the JSON Schema's keys and the settings of each
-// function, the bash completions' keys and values, and ruxacfg's manual page's key list.
+// function, the bash completions' keys and values, ruxacfg's manual page's key list and the key
+// list of the Ansible settings module's documentation.
 //
 //   ruxa-table [--check] SOURCE_DIR
 //
 // Each file keeps its own text around what is written here: the lines between "ruxa-table
-// begin" and "ruxa-table end" in the completions and the manual page, the definitions from
-// "key" to the end of "$defs" in the schema. --check changes nothing and fails, naming the
-// files, when one of them is not what the table makes.
+// begin" and "ruxa-table end" in the completions, the manual page and the module, the
+// definitions from "key" to the end of "$defs" in the schema. --check changes nothing and
+// fails, naming the files, when one of them is not what the table makes.
 #include <stdio.h>
 #include <string.h>
 
@@ -241,16 +242,17 @@ std::string schemaDefinitions() {
     return out;
 }
 
-// Words joined by spaces on lines of at most `width` characters, the first after `first`.
+// Words joined by spaces on lines of at most `width` characters, the first after `first`, the
+// others after `next`; the whole lines returned, the last one left in `line`.
 std::string wrapped(const std::vector<std::string>& words, const std::string& first, size_t width,
-                    std::string& line) {
+                    std::string& line, const std::string& next = std::string()) {
     std::string out;
     line = first;
     bool start = true;
     for (const std::string& word : words) {
         if (!start && line.size() + 1 + word.size() > width) {
             out += line + "\n";
-            line.clear();
+            line = next;
             start = true;
         }
         line += (start ? "" : " ") + word;
@@ -397,6 +399,51 @@ std::string ruxacfgManual() {
                         tolvek::kRuxacfgCommonMaskDescription, "", 0);
 }
 
+// A YAML single-quoted scalar of the module's documentation: its text as Ansible's markup has
+// it, one item of a description list a key, folded onto lines of at most 100 characters.
+std::string ansibleItem(const std::string& key, const std::string& label, const std::string& unit,
+                        const std::string& values) {
+    std::string text = "C(" + key + ") " + label + (unit.empty() ? "" : " (" + unit + ")") + ".";
+    if (!values.empty()) {
+        text += " " + values + ".";
+    }
+    std::string quotedText;
+    for (char c : text) {
+        quotedText += c == '\'' ? "''" : std::string(1, c);
+    }
+    std::vector<std::string> words;
+    std::istringstream split("'" + quotedText + "'");
+    for (std::string word; split >> word;) {
+        words.push_back(word);
+    }
+    std::string last;
+    const std::string out = wrapped(words, "      - ", 100, last, "        ");
+    return out + last + "\n";
+}
+
+// The keys of the settings module's option, each with its words and what it takes, in the
+// order of "ruxacfg show".
+std::string ansibleKeys() {
+    const std::string file = "A file name of the mask folder, or C(none)";
+    std::string out;
+    for (RuxaFunction func : kFunctions) {
+        for (const RuxaSetting& s : kRuxaSettings) {
+            if (s.func == func) {
+                out += ansibleItem(s.key, s.label, s.unit, valuesText(s));
+            }
+        }
+        for (const RuxacfgMaskKey& k : kRuxacfgMaskKeys) {
+            if (k.func == func) {
+                out += ansibleItem(k.key, k.label, "", file);
+            }
+        }
+    }
+    out += ansibleItem(tolvek::kRuxacfgMaskValKey, tolvek::kRuxacfgMaskValLabel, "",
+                       "0 to " + number(tolvek::kRuxacfgMaskValMax));
+    return out +
+           ansibleItem(tolvek::kRuxacfgCommonMaskKey, tolvek::kRuxacfgCommonMaskLabel, "", file);
+}
+
 // --- The files ---
 
 bool readFile(const std::string& path, std::string& text) {
@@ -467,6 +514,7 @@ int main(int argc, char** argv) {
         {"packaging/completion/ruxacfg", spliceMarked, ruxacfgCompletion},
         {"packaging/completion/ruxactl", spliceMarked, ruxactlCompletion},
         {"packaging/man/ruxacfg.1", spliceMarked, ruxacfgManual},
+        {"ansible/plugins/modules/settings.py", spliceMarked, ansibleKeys},
     };
     int stale = 0;
     for (const Target& target : targets) {

@@ -36,6 +36,49 @@ options:
         true and false), mask choices (C(common.maskFile), the common OD/FD mask, among them) as
         file names or C(none).
       - Keys must match C(^[a-z]+\.[A-Za-z][A-Za-z0-9]*$); a value may not hold a line break.
+      - The keys, each with what it takes on any camera (C(ruxacfg show) gives a camera's own
+        ranges).
+      # ruxa-table begin: the lines up to the end mark are written from the table of settings
+      - 'C(od.output) Detection outputs. Values: 1 DO output only, 2 SO output only, 3 DO and SO
+        output, 5 DO output with alarm, 6 SO output with alarm, 7 DO and SO output with alarm.'
+      - 'C(od.res) Detection resolution. Values: 0 Low, 1 Middle, 2 High.'
+      - 'C(od.interval) Interval (frames). From the shortest interval at this frame rate (2, or 4 at
+        60, 59.94 and 50 frames per second) to 8.'
+      - 'C(od.diffImgNum) Difference images. 1 to 15.'
+      - 'C(od.alarmTimes) Alarm times. 0 to 300.'
+      - 'C(od.scalingMode) Scaling mode. Values: 0 Disable, 1 Enable.'
+      - 'C(od.maskFile) OD mask file. A file name of the mask folder, or C(none).'
+      - 'C(od.detFile) OD detect area file. A file name of the mask folder, or C(none).'
+      - 'C(od.vmfFile) VMF mask file. A file name of the mask folder, or C(none).'
+      - 'C(ta.alarmMethod) Alarm method. Values: 0 Level Alarm, 1 Trigger Alarm.'
+      - 'C(ta.deFocusAlarmTime) Defocus alarm period. 0 to 300.'
+      - 'C(ta.gcRegionSens) Global change: sensitivity (%). 0 to 100.'
+      - 'C(ta.gcAreaRate) Global change: threshold ratio (%). 0 to 100.'
+      - 'C(ta.gcWaitTime) Global change: interval time (frames). 0 to 300.'
+      - 'C(ta.gcAlarmShape) Global change: alarm lifetime (frames). 0 to 300.'
+      - 'C(ta.dfThresh) Defocus: contrast sensitivity. 0 to 1360.'
+      - 'C(ta.dfPixelRate) Defocus: high-contrast pixels (%). 0 to 100.'
+      - 'C(ta.dfAreaRate) Defocus: threshold ratio (%). 0 to 100.'
+      - 'C(ta.dfRepeatTh) Defocus: false report removal (frames). 0 to 300.'
+      - 'C(ta.dfAlarmShape) Defocus: alarm lifetime (frames). 0 to 300.'
+      - 'C(fd.verticalFlip) Vertical flip. Values: 0 off, 1 on.'
+      - 'C(fd.enableSizeRestrict) Size restriction. Values: 0 off, 1 on.'
+      - 'C(fd.minSize) Smallest face size. From the sensor''s smallest face (at least 40) up to
+        fd.maxSize.'
+      - 'C(fd.maxSize) Largest face size. From fd.minSize up to the sensor''s largest face (at most
+        1280).'
+      - 'C(fd.angle) Detect angle. Values: 0 0 degree, 1 -90 degree, 2 +90 degree.'
+      - 'C(fd.threshRatio) Threshold ratio. 0 to 64.'
+      - 'C(fd.deadBandFile) Dead-band mask file. A file name of the mask folder, or C(none).'
+      - 'C(fd.windFile) Wind mask file. A file name of the mask folder, or C(none).'
+      - 'C(dis.suppressLocalMotion) Local motion suppression. Values: 0 off, 1 on.'
+      - 'C(dis.suppressIlluminanceChange) Illuminance change suppression. Values: 0 off, 1 on.'
+      - 'C(dis.suppressPlainBackground) Plain background suppression. Values: 0 off, 1 on.'
+      - 'C(dis.suppressSlowMotion) Slow motion suppression. Values: 0 off, 1 on.'
+      - 'C(dis.suppressFrameDifference) Frame difference suppression. Values: 0 off, 1 on.'
+      - 'C(common.maskVal) Common mask value. 0 to 255.'
+      - 'C(common.maskFile) Common mask file. A file name of the mask folder, or C(none).'
+      # ruxa-table end
     type: dict
     required: true
 attributes:
