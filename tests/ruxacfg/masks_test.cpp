@@ -9,7 +9,7 @@
 
 #include "CfgProbe.h"
 #include "JsonFlat.h"
-#include "RuxacfgSha256.h"
+#include "Sha2.h"
 #include "SimCamera.h"
 
 using ruxatest::cfg;
@@ -23,7 +23,7 @@ const char kFolder[] = "/usr/local/tolvek/app/conf/data/ruxa/";
 
 // The published vectors, and lengths around the padding's edges (55 bytes leave room for the
 // length in the last block, 56 do not), fed whole and in uneven pieces.
-TEST(RuxacfgSha256, KnownDigestsWholeAndInPieces) {
+TEST(Sha256, KnownDigestsWholeAndInPieces) {
     struct Case {
         std::string data;
         const char* hex;

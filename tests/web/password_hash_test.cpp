@@ -6,16 +6,16 @@
 #include <string>
 
 #include "WebPasswordHash.h"
-#include "WebSha512.h"
+#include "Sha2.h"
 
 namespace {
 
 std::string hex(const std::string& text) {
-    tolvek::WebSha512 sha;
+    tolvek::Sha512 sha;
     // In two pieces, so that a piece that ends inside a block is carried into the next.
     sha.update(text.data(), text.size() / 3);
     sha.update(text.data() + text.size() / 3, text.size() - text.size() / 3);
-    uint8_t digest[tolvek::WebSha512::kDigestSize];
+    uint8_t digest[tolvek::Sha512::kDigestSize];
     sha.finish(digest);
     std::string out;
     for (const uint8_t byte : digest) {

@@ -16,7 +16,7 @@
 #include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
 #include "RuxacfgKeys.h"
-#include "RuxacfgSha256.h"
+#include "Sha2.h"
 #include "UniqueFd.h"
 
 namespace tolvek {

@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-#include "WebSha512.h"
+#include "Sha2.h"
 
 namespace tolvek {
 
 namespace {
 
-constexpr size_t kDigest = WebSha512::kDigestSize;
+constexpr size_t kDigest = Sha512::kDigestSize;
 constexpr size_t kMaxSalt = 16;
 constexpr uint64_t kDefaultRounds = 5000;
 constexpr uint64_t kMinRounds = 1000;
 constexpr uint64_t kMaxRounds = 999999999;
 
 // `size` bytes of `digest`, repeated as often as a text of that length needs.
-void addRepeated(WebSha512& sha, const uint8_t* digest, size_t size) {
+void addRepeated(Sha512& sha, const uint8_t* digest, size_t size) {
     for (; size >= kDigest; size -= kDigest) {
         sha.update(digest, kDigest);
     }
@@ -70,7 +70,7 @@ std::string webSha512Crypt(const std::string& password, const std::string& setti
 
     uint8_t b[kDigest];
     {
-        WebSha512 sha;
+        Sha512 sha;
         sha.update(password.data(), n);
         sha.update(salt.data(), salt.size());
         sha.update(password.data(), n);
@@ -78,7 +78,7 @@ std::string webSha512Crypt(const std::string& password, const std::string& setti
     }
     uint8_t a[kDigest];
     {
-        WebSha512 sha;
+        Sha512 sha;
         sha.update(password.data(), n);
         sha.update(salt.data(), salt.size());
         addRepeated(sha, b, n);
@@ -94,7 +94,7 @@ std::string webSha512Crypt(const std::string& password, const std::string& setti
     // The byte sequences that stand for the password and the salt in the rounds.
     uint8_t dp[kDigest];
     {
-        WebSha512 sha;
+        Sha512 sha;
         for (size_t i = 0; i < n; ++i) {
             sha.update(password.data(), n);
         }
@@ -106,7 +106,7 @@ std::string webSha512Crypt(const std::string& password, const std::string& setti
     }
     uint8_t ds[kDigest];
     {
-        WebSha512 sha;
+        Sha512 sha;
         for (unsigned i = 0; i < 16u + a[0]; ++i) {
             sha.update(salt.data(), salt.size());
         }
@@ -114,7 +114,7 @@ std::string webSha512Crypt(const std::string& password, const std::string& setti
     }
     const std::string s(reinterpret_cast<const char*>(ds), salt.size());
     for (uint64_t round = 0; round < rounds; ++round) {
-        WebSha512 sha;
+        Sha512 sha;
         if ((round & 1) != 0) {
             sha.update(p.data(), p.size());
         } else {
