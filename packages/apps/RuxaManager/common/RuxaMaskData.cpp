@@ -15,6 +15,10 @@ constexpr const char* const fourCCArray[] = {"MADA", "VMSK", "VMSK", "VVMF", "VD
 
 }  // namespace
 
+const char* ruxaMaskTypeCode(RuxaMaskType type) {
+    return type >= MADA && type <= VWND ? fourCCArray[type] : "";
+}
+
 bool readMaskTypeCode(int fd, char (&code)[MAX_FOURCC_LEN]) {
     memset(code, 0, sizeof code);
     return preadExactly(fd, code, MAX_FOURCC_LEN - 1, 0);

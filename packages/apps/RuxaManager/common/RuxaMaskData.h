@@ -21,6 +21,9 @@ struct MaskDataBuffers {
     uint8_t area[3][MAX_MASKDATA_BUFF_LEN];
 };
 
+// The four-letter type code of a kind ("VMSK"; OD's mask and detect area share it); "" for a
+// kind outside MADA..VWND.
+const char* ruxaMaskTypeCode(RuxaMaskType type);
 // True when the open file begins with the kind's four-letter code (case matters); false for a
 // kind outside MADA..VWND or a file shorter than four bytes.
 bool maskFileHasTypeCode(int fd, RuxaMaskType type);

@@ -12,6 +12,7 @@
 #include "CameraPath.h"
 #include "FullIo.h"
 #include "RegularFile.h"
+#include "RuxaMaskData.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgJson.h"
@@ -26,11 +27,6 @@ namespace {
 // The kinds as the folder tells them apart: OD's mask and detect area share VMSK.
 constexpr RuxaMaskType kKinds[] = {MADA, VMSK_MASK, VVMF, VDED, VWND};
 constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
-
-const char* codeOf(RuxaMaskType type) {
-    static const char* const kCodes[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
-    return type >= MADA && type <= VWND ? kCodes[type] : "";
-}
 
 struct Listed {
     std::string name;
@@ -76,11 +72,11 @@ bool digestFile(const std::string& name, int64_t& size, std::string& hex) {
 // The keys that may choose a file of the kind whose code is `code`.
 void appendKeysOf(JsonWriter& json, const char* code) {
     json.beginArray();
-    if (code != nullptr && strcmp(code, codeOf(MADA)) == 0) {
+    if (code != nullptr && strcmp(code, ruxaMaskTypeCode(MADA)) == 0) {
         json.string(kRuxacfgCommonMaskKey);
     }
     for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
-        if (code != nullptr && strcmp(codeOf(key.type), code) == 0) {
+        if (code != nullptr && strcmp(ruxaMaskTypeCode(key.type), code) == 0) {
             json.string(ruxacfgKey(key));
         }
     }
@@ -153,7 +149,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
     if (!json) {
         // One file a line: name, kind, size, digest, then the keys that choose it.
         for (const Listed& file : files) {
-            out += file.name + ' ' + codeOf(file.kind) + ' ' +
+            out += file.name + ' ' + ruxaMaskTypeCode(file.kind) + ' ' +
                    (file.read ? ruxacfgNumber(file.size) + ' ' + file.sha256 : "- -");
             for (const std::string& key : file.chosenBy) {
                 out += ' ' + key;
@@ -171,7 +167,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
         writer.constKey("name");
         writer.string(file.name);
         writer.constKey("kind");
-        writer.string(codeOf(file.kind));
+        writer.string(ruxaMaskTypeCode(file.kind));
         if (file.read) {
             writer.constKey("size");
             writer.number(file.size);
@@ -179,7 +175,7 @@ int ruxacfgListMasks(RuxaApp& app, bool json, std::string& out, std::vector<std:
             writer.string(file.sha256);
         }
         writer.constKey("keys");
-        appendKeysOf(writer, codeOf(file.kind));
+        appendKeysOf(writer, ruxaMaskTypeCode(file.kind));
         writer.constKey("chosenBy");
         writer.beginArray();
         for (const std::string& key : file.chosenBy) {

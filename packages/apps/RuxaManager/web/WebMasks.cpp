@@ -12,6 +12,7 @@
 #include "CameraPath.h"
 #include "RuxaApp.h"
 #include "RuxaAppDefs.h"
+#include "RuxaMaskData.h"
 #include "RuxaRecovery.h"
 #include "RuxaResultCodes.h"
 #include "RuxaSettingsLock.h"
@@ -26,7 +27,6 @@ namespace tolvek {
 
 namespace {
 
-const char* const kCodes[] = {"MADA", "VMSK", "VMSK", "VVMF", "VDED", "VWND"};
 std::string keyOf(RuxaMaskType type) {
     for (const RuxacfgMaskKey& key : kRuxacfgMaskKeys) {
         if (key.type == type) {
@@ -99,7 +99,7 @@ WebResponse webListMasks() {
             auto it = std::find_if(files.begin(), files.end(),
                                    [&](const Listed& f) { return f.name == name; });
             if (it == files.end()) {
-                files.push_back(Listed{name, kCodes[t], {}, {}});
+                files.push_back(Listed{name, ruxaMaskTypeCode(types[t]), {}, {}});
                 it = files.end() - 1;
             }
             it->keys.push_back(keyOf(types[t]));
