@@ -20,7 +20,7 @@ class ActionModule(RuxaActionBase):
     alone: the bytes go on the connection's standard input to `ruxacfg upload NAME -`, and the
     comparison is of digests that ruxacfg itself reports."""
 
-    ARGUMENT_SPEC = {
+    ARGUMENT_OPTIONS = {
         'src': {'type': 'path', 'required': True},
         'name': {'type': 'str'},
         'key': {'type': 'str', 'required': True, 'choices': list(ruxa.MASK_KEYS)},

@@ -17,7 +17,7 @@ class ActionModule(RuxaActionBase):
     """Brings a camera's analytics settings to the given values with ruxacfg import, all or
     nothing, through the connection's shell alone (the camera needs no Python)."""
 
-    ARGUMENT_SPEC = {'settings': {'type': 'dict', 'required': True}}
+    ARGUMENT_OPTIONS = {'settings': {'type': 'dict', 'required': True}}
 
     def run(self, tmp=None, task_vars=None):
         task_vars = task_vars or {}

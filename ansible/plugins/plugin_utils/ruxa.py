@@ -44,7 +44,7 @@ EXIT_USAGE = 2
 EXIT_STALE = 3
 
 # The options every plugin takes, as validate_argument_spec reads them.
-COMMON_SPEC = {
+COMMON_OPTIONS = {
     'ruxacfg': {'type': 'str'},
     'environment': {'type': 'dict'},
 }

@@ -1,7 +1,7 @@
 # -*- coding: utf-8 -*-
 # Copyright: contributors to the tolvek.ruxa collection
 # GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
-"""The part every tolvek.ruxa action plugin shares: its arguments checked against its spec, the
+"""The part every tolvek.ruxa action plugin shares: its arguments checked against its options, the
 environment that reaches ruxacfg, and ruxacfg run through the connection's shell alone."""
 
 from __future__ import absolute_import, division, print_function
@@ -28,19 +28,19 @@ class RuxaActionBase(ActionBase):
     TRANSFERS_FILES = False
     _requires_connection = True
     # The task's own options beside ruxacfg and environment.
-    ARGUMENT_SPEC = {}
+    ARGUMENT_OPTIONS = {}
 
     def _early_needs_tmp_path(self):
         # Nothing is ever written on the camera but through ruxacfg.
         return False
 
     def _arguments(self, result, task_vars):
-        """The task's arguments checked against the spec, with ruxacfg and the environment
+        """The task's arguments checked against the options, with ruxacfg and the environment
         resolved; None (and `result` failed) when they are refused."""
-        spec = dict(ruxa.COMMON_SPEC)
-        spec.update(self.ARGUMENT_SPEC)
+        options = dict(ruxa.COMMON_OPTIONS)
+        options.update(self.ARGUMENT_OPTIONS)
         try:
-            validation, args = self.validate_argument_spec(argument_spec=spec)
+            validation, args = self.validate_argument_spec(argument_spec=options)
         except AnsibleActionFail as e:
             # Its own result would carry an empty traceback.
             result.update(failed=True, msg=to_text(e.message))

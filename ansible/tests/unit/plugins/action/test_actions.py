@@ -274,10 +274,10 @@ def documented_options(module):
 @pytest.mark.parametrize('doc, plugin', [(settings_doc, settings), (facts_doc, facts), (mask_doc, mask)])
 def test_documentation_matches_what_the_plugin_takes(doc, plugin):
     options, parsed = documented_options(doc)
-    assert options == set(ruxa.COMMON_SPEC) | set(plugin.ActionModule.ARGUMENT_SPEC)
-    for name, spec in plugin.ActionModule.ARGUMENT_SPEC.items():
-        assert parsed['options'][name]['type'] == spec['type']
-        assert parsed['options'][name].get('required', False) == spec.get('required', False)
+    assert options == set(ruxa.COMMON_OPTIONS) | set(plugin.ActionModule.ARGUMENT_OPTIONS)
+    for name, option in plugin.ActionModule.ARGUMENT_OPTIONS.items():
+        assert parsed['options'][name]['type'] == option['type']
+        assert parsed['options'][name].get('required', False) == option.get('required', False)
     # ansible-core 2.14 shows the newer O() and V() markup as it is written.
     assert not re.search(r'\b[OVRPE]\(', doc.DOCUMENTATION + doc.RETURN)
     assert yaml.safe_load(doc.RETURN)
