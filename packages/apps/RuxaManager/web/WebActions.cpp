@@ -10,7 +10,6 @@
 
 #include "RegularFile.h"
 #include "RuxaApp.h"
-#include "RuxaRecovery.h"
 #include "RuxaResultCodes.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
@@ -196,11 +195,8 @@ WebResponse webAction(const WebRequest& request) {
     RuxaApp app;
     // A change that an earlier run left half made is undone first, as every front end does; a
     // boot then hands the engine the files as they should be.
-    RuxaRecovery recovery;
-    const bool settled =
-        ruxaRecover(app, lock, false, "ruxa-web", "ruxa-web: settings lock", recovery);
-    webLogNotes(recovery.lines);
-    if (!settled) {
+    std::vector<std::string> undone;
+    if (!webSettle(app, lock, false, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     String info;
@@ -242,9 +238,9 @@ WebResponse webAction(const WebRequest& request) {
             }
             break;
         case Action::Repair:
-            return repair(app, route, func, recovery.names);
+            return repair(app, route, func, undone);
     }
-    return done(route, recovery.names, nullptr);
+    return done(route, undone, nullptr);
 }
 
 }  // namespace tolvek

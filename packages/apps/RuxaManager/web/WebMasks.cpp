@@ -13,7 +13,6 @@
 #include "RuxaApp.h"
 #include "RuxaAppDefs.h"
 #include "RuxaMaskData.h"
-#include "RuxaRecovery.h"
 #include "RuxaResultCodes.h"
 #include "RuxaSettingsLock.h"
 #include "Ruxacfg.h"
@@ -57,17 +56,6 @@ WebResponse nameRefused() {
                           std::to_string(NAME_MAX) + " in all"});
 }
 
-// A change that an earlier run left half made is undone before the mask folder is looked at;
-// `names` gets its keys, for the answer's "recovered".
-bool recovered(RuxaApp& app, RuxaSettingsLock& lock, bool shared, std::vector<std::string>& names) {
-    RuxaRecovery recovery;
-    const bool settled =
-        ruxaRecover(app, lock, shared, "ruxa-web", "ruxa-web: settings lock", recovery);
-    webLogNotes(recovery.lines);
-    names = recovery.names;
-    return settled;
-}
-
 }  // namespace
 
 WebResponse webListMasks() {
@@ -77,7 +65,7 @@ WebResponse webListMasks() {
     }
     RuxaApp app;
     std::vector<std::string> undone;
-    if (!recovered(app, lock, true, undone)) {
+    if (!webSettle(app, lock, true, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     const RuxaMaskType types[] = {MADA, VMSK_MASK, VMSK_DETECT, VVMF, VDED, VWND};
@@ -171,7 +159,7 @@ WebResponse webPutMask(const std::string& name, const std::string& body) {
     }
     RuxaApp app;
     std::vector<std::string> undone;
-    if (!recovered(app, lock, false, undone)) {
+    if (!webSettle(app, lock, false, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     RuxaMaskUploadFault fault = RuxaMaskUploadFault::None;
@@ -222,7 +210,7 @@ WebResponse webDeleteMask(const std::string& name) {
     RuxaApp app;
     // An answer without a body: the undo is told in the server's log alone.
     std::vector<std::string> undone;
-    if (!recovered(app, lock, false, undone)) {
+    if (!webSettle(app, lock, false, undone)) {
         return webError(503, {"an interrupted change could not be undone; try again"});
     }
     const retval_t free = app.checkRuxaMaskFileFree(name.c_str());

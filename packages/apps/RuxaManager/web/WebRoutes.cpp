@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RuxaRecovery.h"
 #include "Ruxacfg.h"
 #include "RuxacfgFaults.h"
 #include "RuxacfgKeys.h"
@@ -282,6 +283,16 @@ std::string webLockRefusal(const LockResult& lock) {
             break;
     }
     return std::string("the settings lock cannot be taken: ") + strerror(lock.err);
+}
+
+bool webSettle(RuxaApp& app, RuxaSettingsLock& lock, bool shared,
+               std::vector<std::string>& undone) {
+    RuxaRecovery recovery;
+    const bool settled =
+        ruxaRecover(app, lock, shared, "ruxa-web", "ruxa-web: settings lock", recovery);
+    webLogNotes(recovery.lines);
+    undone = recovery.names;
+    return settled;
 }
 
 WebResponse webAnswer(WebRequest& request, int bodyFd) {

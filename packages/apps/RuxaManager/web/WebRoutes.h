@@ -4,8 +4,11 @@
 #define TOLVEK_WEB_ROUTES_H
 
 #include <string>
+#include <vector>
 
 #include "LockFile.h"
+#include "RuxaApp.h"
+#include "RuxaSettingsLock.h"
 #include "WebHttp.h"
 
 namespace tolvek {
@@ -17,6 +20,12 @@ WebResponse webAnswer(WebRequest& request, int bodyFd);
 // Why the settings lock was not taken, for a 503 answer: who holds it, a reader or a change,
 // and that trying again may succeed; or what is wrong with the lock.
 std::string webLockRefusal(const LockResult& lock);
+
+// For a request that holds the settings lock and works on the service itself (the mask folder,
+// the state actions): a change that an earlier run left half made is undone first, as every
+// front end does. Its lines go to the server's log and its keys to `undone`, for the answer's
+// "recovered"; false when it could not be undone.
+bool webSettle(RuxaApp& app, RuxaSettingsLock& lock, bool shared, std::vector<std::string>& undone);
 
 // The mask folder: its files with their kinds and choices; an upload; a deletion.
 WebResponse webListMasks();
