@@ -690,6 +690,18 @@ def run_more(fleet, converging, failing):
     del names, failing
 
 
+def tools_in(work, bindir):
+    """The tools copied into the work folder: the SSH camera's user runs them, and may not reach
+    a build folder inside a checkout that only its owner may enter (a clone in a mktemp folder)."""
+    tools = os.path.join(work, 'bin')
+    os.makedirs(tools)
+    os.chmod(tools, 0o755)
+    for name in ('ruxa-sim', 'ruxactl', 'ruxacfg'):
+        shutil.copy2(os.path.join(bindir, name), os.path.join(tools, name))
+        os.chmod(os.path.join(tools, name), 0o755)
+    return tools
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--bin', required=True)
@@ -698,7 +710,7 @@ def main():
     ap.add_argument('--show', action='store_true', help='print the check run\'s JSON')
     a = ap.parse_args()
     work = tempfile.mkdtemp(prefix='ruxa-fleet-')
-    fleet = Fleet(os.path.abspath(a.bin), os.path.abspath(a.collections), work)
+    fleet = Fleet(tools_in(work, os.path.abspath(a.bin)), os.path.abspath(a.collections), work)
     start = time.monotonic()
     try:
         run(fleet)
